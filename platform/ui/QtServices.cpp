@@ -1,0 +1,107 @@
+#include "QtServices.h"
+
+#include "Cursor.h"
+#include "FileDialogs.h"
+#include "MessageBox.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace velk {
+namespace {
+
+class QtMessageBox final : public MessageBoxService {
+public:
+    int show(QWidget* owner, const std::string& text, const std::string& caption,
+             unsigned style) override
+    {
+        QMessageBox box(owner);
+        box.setWindowTitle(QString::fromStdString(caption));
+        box.setText(QString::fromStdString(text));
+        switch (style & 0xF0) {
+        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+        default: box.setIcon(QMessageBox::NoIcon); break;
+        }
+        if (style & MB_YESNO) {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return IDOK;
+    }
+};
+
+// "All files (*.*)|*.*|Text (*.txt)|*.txt" -> "All files (*)" ";;" ...
+QString toQtFilter(const std::string& filter)
+{
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString pattern = parts[i + 1];
+        pattern.replace(';', ' ');
+        if (pattern == "*.*")
+            pattern = "*";
+        out << QStringLiteral("%1 (%2)").arg(parts[i].section(" (", 0, 0), pattern);
+    }
+    return out.join(";;");
+}
+
+class QtFileDialogs final : public FileDialogService {
+public:
+    std::vector<std::string> openFiles(QWidget* owner, const std::string& filter) override
+    {
+        std::vector<std::string> files;
+        const QStringList chosen = QFileDialog::getOpenFileNames(
+            owner, QString(), QString(), toQtFilter(filter), nullptr,
+            QFileDialog::ReadOnly);
+        for (const QString& f : chosen)
+            files.push_back(f.toStdString());
+        return files;
+    }
+
+    std::optional<std::string> saveFile(QWidget* owner, const std::string& filter) override
+    {
+        const QString chosen = QFileDialog::getSaveFileName(owner, QString(), QString(),
+                                                            toQtFilter(filter));
+        if (chosen.isEmpty())
+            return std::nullopt;
+        return chosen.toStdString();
+    }
+};
+
+class QtCursor final : public CursorService {
+public:
+    void setBusy() override
+    {
+        if (QApplication::overrideCursor())
+            QApplication::changeOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    void setNormal() override
+    {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    }
+};
+
+} // namespace
+
+void installQtServices()
+{
+    static QtMessageBox boxes;
+    static QtFileDialogs dialogs;
+    static QtCursor cursor;
+    setMessageBoxService(&boxes);
+    setFileDialogService(&dialogs);
+    setCursorService(&cursor);
+}
+
+} // namespace velk
