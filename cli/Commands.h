@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velk::cli {
+
+/// Exit codes of every command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+/// `velk-cli keys ...`; args exclude "keys".
+int runKeysCommand(const std::vector<std::string>& args);
+/// `velk-cli registry ...`; args exclude "registry".
+int runRegistryCommand(const std::vector<std::string>& args);
+/// `velk-cli encrypt|decrypt|wipe ...`; args exclude the command word.
+int runFileCommand(const std::string& command, const std::vector<std::string>& args);
+
+} // namespace velk::cli

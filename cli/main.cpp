@@ -1,0 +1,42 @@
+// velk-cli: a headless front end over VELK's engine and stores.
+#include "Commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const kUsage =
+    "usage: velk-cli COMMAND [ARGS...]\n"
+    "\n"
+    "commands:\n"
+    "  keys list FILE                 list the records of a keys file\n"
+    "  registry export [KEY]          print the registry (or one key's tree) as a .reg file\n"
+    "  encrypt|decrypt|wipe FILE...   work on files with the current or a named key\n"
+    "\n"
+    "Run 'velk-cli COMMAND --help' for a command's options.\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace velk::cli;
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "keys")
+        return runKeysCommand(args);
+    if (command == "registry")
+        return runRegistryCommand(args);
+    if (command == "encrypt" || command == "decrypt" || command == "wipe")
+        return runFileCommand(command, args);
+    std::fprintf(stderr, "velk-cli: unknown command '%s'\n%s", command.c_str(), kUsage);
+    return kExitUsage;
+}
