@@ -1,0 +1,65 @@
+#include "tests/keys/store/KeysFileFixtures.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScriptedServices.h"
+
+#include <gtest/gtest.h>
+
+using namespace velk::test;
+
+namespace {
+
+ProcessResult velkCli(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{VELK_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProcess(argv);
+}
+
+} // namespace
+
+TEST(CliKeysList, PrintsOneTabSeparatedLinePerRecordInFileOrder)
+{
+    const std::string path = makeTempFolder("cli") + "k.velk";
+    writeFile(path, keysFileBytes({makeKey(26, 1, "work laptop"), makeKey(1, 0, "old"),
+                                   makeKey(256, 7, "")}));
+    const ProcessResult r = velkCli({"keys", "list", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "0x1a\tMon 01 03 2004 14:22\t3DES\twork laptop\n"
+                     "0x01\tMon 01 03 2004 14:22\tDES\told\n"
+                     "0x100\tMon 01 03 2004 14:22\t3DES\t\n");
+}
+
+TEST(CliKeysList, ReportsUnusableFilesOnStandardError)
+{
+    const std::string folder = makeTempFolder("cli");
+    writeFile(folder + "empty", keysFileBytes({}));
+    writeFile(folder + "short", "ab");
+    writeFile(folder + "mismatch", keysFileBytes({makeKey(1)}) + "x");
+    struct {
+        std::string file;
+        int exit;
+        std::string err;
+    } cases[] = {
+        {"empty", 0, ""},
+        {"short", 1, "ERROR! KEYS FILE\n" + folder + "short\nCORRUPTED! UNABLE TO USE IT!\n"},
+        {"mismatch", 1, "ERROR! KEYS FILE CORRUPTED! UNABLE TO USE IT!\n"},
+        {"absent", 1, "velk-cli: cannot open keys file " + folder + "absent\n"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult r = velkCli({"keys", "list", folder + c.file});
+        EXPECT_EQ(r.exitCode, c.exit) << c.file;
+        EXPECT_EQ(r.err, c.err) << c.file;
+        EXPECT_EQ(r.out, "") << c.file;
+    }
+}
+
+TEST(CliKeysList, UsageErrorsExitWithTwo)
+{
+    EXPECT_EQ(velkCli({}).exitCode, 2);
+    EXPECT_EQ(velkCli({"keys"}).exitCode, 2);
+    EXPECT_EQ(velkCli({"keys", "list"}).exitCode, 2);
+    EXPECT_EQ(velkCli({"frobnicate"}).exitCode, 2);
+    const ProcessResult help = velkCli({"keys", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("keys list FILE"), std::string::npos);
+}
