@@ -1,13 +1,69 @@
+// velk-cli registry export [KEY]: the registry stand-in in the text of a .reg file.
 #include "Commands.h"
+
+#include "platform/registry/Registry.h"
 
 #include <cstdio>
 
 namespace velk::cli {
+namespace {
 
-int runRegistryCommand(const std::vector<std::string>&)
+const char* const kUsage =
+    "usage: velk-cli registry export [KEY]\n"
+    "\n"
+    "Prints the per-user registry in the format of a Windows .reg export.\n"
+    "KEY limits the output to one key and everything below it, for example\n"
+    "  HKEY_CURRENT_USER\\SOFTWARE\\VELK\\1.0   or   HKEY_CLASSES_ROOT\n"
+    "(HKCU and HKCR may stand for the roots). Without KEY both roots are printed.\n";
+
+bool isHelp(const std::string& arg)
 {
-    std::fputs("velk-cli registry: not available yet\n", stderr);
+    return arg == "--help" || arg == "-h";
+}
+
+int exportKey(const std::string& key)
+{
+    bool ok = false;
+    const std::string text = reg::exportRegistry(key, &ok);
+    if (ok) {
+        std::fputs(text.c_str(), stdout);
+        return kExitOk;
+    }
+    // Tell a missing key apart from a registry that cannot be read at all.
+    reg::HKEY probe = nullptr;
+    const reg::LONG rc = reg::RegOpenKeyEx(reg::HKEY_CURRENT_USER, {}, &probe);
+    reg::RegCloseKey(probe);
+    if (rc != reg::ERROR_SUCCESS)
+        std::fprintf(stderr, "velk-cli registry: cannot read the registry database %s\n",
+                     reg::registryDatabasePath().c_str());
+    else
+        std::fprintf(stderr, "velk-cli registry: no such key: %s\n", key.c_str());
     return kExitFailed;
+}
+
+} // namespace
+
+int runRegistryCommand(const std::vector<std::string>& args)
+{
+    if (!args.empty() && isHelp(args[0])) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (args.empty() || args[0] != "export") {
+        if (!args.empty())
+            std::fprintf(stderr, "velk-cli registry: unknown command '%s'\n", args[0].c_str());
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    if (args.size() >= 2 && isHelp(args[1])) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (args.size() > 2 || (args.size() == 2 && args[1].starts_with('-'))) {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    return exportKey(args.size() == 2 ? args[1] : std::string());
 }
 
 } // namespace velk::cli
