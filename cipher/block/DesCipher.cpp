@@ -1,0 +1,47 @@
+#include "cipher/block/DesCipher.h"
+
+#include "platform/secure/SecureZero.h"
+
+namespace velk {
+
+DesCipher::DesCipher(const std::uint8_t key[8], const SBoxTable& sboxes)
+    : m_tables(DesLookupTables::forSBoxes(sboxes))
+{
+    DesSubkeys subkeys = computeDesSubkeys(key);
+    m_keys = packTableRoundKeys(subkeys);
+    secureZeroObject(subkeys);
+}
+
+DesCipher::~DesCipher()
+{
+    clear();
+}
+
+void DesCipher::clear()
+{
+    secureZeroObject(m_keys);
+}
+
+void DesCipher::encryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const
+{
+    run(in, out, blocks, false);
+}
+
+void DesCipher::decryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const
+{
+    run(in, out, blocks, true);
+}
+
+void DesCipher::run(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, bool decrypt) const
+{
+    const DesLookupTables& t = *m_tables;
+    for (std::size_t i = 0; i < blocks; ++i, in += 8, out += 8) {
+        std::uint64_t v = t.initialPermutation(loadBlock(in));
+        auto l = static_cast<std::uint32_t>(v >> 32);
+        auto r = static_cast<std::uint32_t>(v);
+        t.runRounds(l, r, m_keys, decrypt);
+        storeBlock(t.finalPermutation((std::uint64_t{l} << 32) | r), out);
+    }
+}
+
+} // namespace velk
