@@ -1,7 +1,26 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds VELK and starts it.
+#   bash scripts/run.sh                     start VELK on this desktop
+#   bash scripts/run.sh --screenshot FILE   start VELK on a virtual display and save a
+#                                           picture of its main window (for machines
+#                                           without a display)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VELK_BUILD_DIR:-$root/build}"
 "$root/scripts/setup-deps.sh"
 "$root/scripts/build.sh"
-exec "${VELK_BUILD_DIR:-$root/build}/app/velk"
+
+if [ "${1:-}" = "--screenshot" ]; then
+  out="${2:?usage: run.sh --screenshot FILE.png}"
+  case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
+  VELK_EXTRA_PACKAGES="imagemagick x11-utils" "$root/scripts/setup-deps.sh"
+  exec "$root/scripts/screenshot.sh" "$build/app/velk" "$out"
+fi
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display is available here, so VELK's window cannot be shown." >&2
+  echo "Run 'bash scripts/run.sh --screenshot velk.png' to start VELK on a virtual display" >&2
+  echo "and save a picture of its main window instead." >&2
+  exit 1
+fi
+exec "$build/app/velk"

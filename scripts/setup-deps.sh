@@ -10,6 +10,9 @@ packages=(
   mingw-w64-tools shared-mime-info desktop-file-utils
   xvfb xauth
 )
+# Callers may ask for more, e.g. the screenshot tools.
+read -r -a extra <<< "${VELK_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
