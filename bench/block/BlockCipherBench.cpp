@@ -1,0 +1,150 @@
+// VELK's DES and Triple DES against OpenSSL's libcrypto on one core, over the same
+// 16 MiB buffer, in one run; prints the throughput ratios at the end.
+
+// OpenSSL 3 deprecates the DES_* calls; they are still the plain ECB yardstick.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+#include "cipher/block/BlockCipher.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/des.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kBufferBytes = 16u << 20;
+constexpr std::size_t kBlocks = kBufferBytes / 8;
+
+std::vector<std::uint8_t>& buffer()
+{
+    static std::vector<std::uint8_t> data = [] {
+        std::vector<std::uint8_t> v(kBufferBytes);
+        std::mt19937_64 random(42);
+        for (auto& b : v)
+            b = static_cast<std::uint8_t>(random());
+        return v;
+    }();
+    return data;
+}
+
+const std::uint8_t kKey[24] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0x23, 0x45, 0x67, 0x89,
+                               0xAB, 0xCD, 0xEF, 0x01, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0x01, 0x23};
+
+void velkCipher(benchmark::State& state, std::uint32_t algorithm)
+{
+    auto cipher = velk::makeBlockCipher(algorithm, kKey);
+    std::uint8_t* data = buffer().data();
+    for (auto _ : state) {
+        cipher->encryptBlocks(data, data, kBlocks);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBufferBytes);
+}
+
+void VelkDes(benchmark::State& state)
+{
+    velkCipher(state, 0);
+}
+
+void VelkTripleDes(benchmark::State& state)
+{
+    velkCipher(state, 1);
+}
+
+void OpenSslDes(benchmark::State& state)
+{
+    DES_key_schedule ks;
+    DES_cblock k;
+    std::memcpy(k, kKey, 8);
+    DES_set_key_unchecked(&k, &ks);
+    std::uint8_t* data = buffer().data();
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < kBlocks; ++i) {
+            auto* block = reinterpret_cast<DES_cblock*>(data + 8 * i);
+            DES_ecb_encrypt(block, block, &ks, DES_ENCRYPT);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBufferBytes);
+}
+
+void OpenSslTripleDes(benchmark::State& state)
+{
+    DES_key_schedule ks[3];
+    for (int i = 0; i < 3; ++i) {
+        DES_cblock k;
+        std::memcpy(k, kKey + 8 * i, 8);
+        DES_set_key_unchecked(&k, &ks[i]);
+    }
+    std::uint8_t* data = buffer().data();
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < kBlocks; ++i) {
+            auto* block = reinterpret_cast<DES_cblock*>(data + 8 * i);
+            DES_ecb3_encrypt(block, block, &ks[0], &ks[1], &ks[2], DES_ENCRYPT);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBufferBytes);
+}
+
+BENCHMARK(VelkDes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(OpenSslDes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(VelkTripleDes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(OpenSslTripleDes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Keeps each benchmark's bytes per second so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            auto it = run.counters.find("bytes_per_second");
+            if (it != run.counters.end())
+                m_rates[run.run_name.function_name] = it->second.value;
+        }
+    }
+
+    void printRatios() const
+    {
+        std::printf("\n%-16s %12s %12s %8s\n", "cipher", "VELK MB/s", "OpenSSL MB/s", "ratio");
+        printRatio("DES", "VelkDes", "OpenSslDes");
+        printRatio("Triple DES", "VelkTripleDes", "OpenSslTripleDes");
+    }
+
+private:
+    void printRatio(const char* label, const std::string& velk, const std::string& openssl) const
+    {
+        auto v = m_rates.find(velk);
+        auto o = m_rates.find(openssl);
+        if (v == m_rates.end() || o == m_rates.end() || o->second <= 0)
+            return;
+        std::printf("%-16s %12.1f %12.1f %8.2f\n", label, v->second / 1e6, o->second / 1e6,
+                    v->second / o->second);
+    }
+
+    std::map<std::string, double> m_rates;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    buffer();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
