@@ -1,0 +1,54 @@
+#include "HelpPage.h"
+
+#include "platform/launch/Launcher.h"
+#include "platform/paths/Paths.h"
+#include "platform/ui/MessageBox.h"
+
+#include <sys/stat.h>
+
+namespace velk {
+namespace {
+
+bool isFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+std::string findHelpPage(const std::string& programFolder, const std::string& page)
+{
+    if (programFolder.empty())
+        return {};
+    for (const std::string& candidate :
+         {programFolder + page, programFolder + "../share/velk/" + page}) {
+        if (isFile(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+void OpenHelpPageFrom(const std::string& programFolder, const std::string& page, QWidget* owner)
+{
+    const std::string path = findHelpPage(programFolder, page);
+    LaunchResult launched;
+    if (!path.empty())
+        launched = launchService().launchDocument(path);
+    if (launched.status != LaunchStatus::Ok) {
+        showMessage(owner,
+                    "ERROR: Cannot find help file or no html viewer defined. Try installing Web "
+                    "Browser.",
+                    kAppTitle, MB_ICONERROR);
+        return;
+    }
+    if (launched.pid)
+        launchService().waitForProcess(*launched.pid);
+}
+
+void OpenHelpPage(const std::string& page, QWidget* owner)
+{
+    OpenHelpPageFrom(programFolder(), page, owner);
+}
+
+} // namespace velk

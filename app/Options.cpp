@@ -1,0 +1,169 @@
+#include "Options.h"
+
+#include "Config.h"
+#include "ConfigRecord.h"
+#include "ShellIntegration.h"
+#include "keys/KeyRecord.h"
+#include "platform/paths/Paths.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace {
+
+QGroupBox* makeGroup(const char* title, QWidget* parent)
+{
+    auto* group = new QGroupBox(QString::fromLatin1(title), parent);
+    group->setObjectName(QString::fromLatin1(title));
+    return group;
+}
+
+// "0x05" is hexadecimal, "0" (after Reset IDs) decimal.
+std::uint32_t parseCounter(const std::string& text)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        return static_cast<std::uint32_t>(std::strtoul(text.c_str() + 2, nullptr, 16));
+    return static_cast<std::uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+}
+
+} // namespace
+
+TOptions_Form::TOptions_Form(QWidget* parent)
+    : QDialog(parent)
+    , m_executablePath(velk::programFile())
+{
+    setObjectName(QStringLiteral("Options_Form"));
+    setWindowTitle(QStringLiteral("Options"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    auto* idGroup = makeGroup("Current Key ID", this);
+    Curr_ID = new QLabel(idGroup);
+    Curr_ID->setObjectName(QStringLiteral("Curr_ID"));
+    Reset_ID_Butt = new QPushButton(QStringLiteral("Reset IDs"), idGroup);
+    Reset_ID_Butt->setObjectName(QStringLiteral("Reset_ID_Butt"));
+    Reset_ID_Butt->setAutoDefault(false);
+    auto* idLayout = new QHBoxLayout(idGroup);
+    idLayout->addWidget(Curr_ID, 1);
+    idLayout->addWidget(Reset_ID_Butt);
+
+    auto* filesGroup = makeGroup("Number of files encrypted", this);
+    Num_Files = new QLabel(filesGroup);
+    Num_Files->setObjectName(QStringLiteral("Num_Files"));
+    (new QHBoxLayout(filesGroup))->addWidget(Num_Files);
+
+    auto* algorithmGroup = makeGroup("Default Encryption Algorithm", this);
+    D_DES = new QRadioButton(QStringLiteral("DES"), algorithmGroup);
+    D_DES->setObjectName(QStringLiteral("D_DES"));
+    D_3DES = new QRadioButton(QStringLiteral("3DES"), algorithmGroup);
+    D_3DES->setObjectName(QStringLiteral("D_3DES"));
+    auto* algorithmLayout = new QHBoxLayout(algorithmGroup);
+    algorithmLayout->addWidget(D_DES);
+    algorithmLayout->addWidget(D_3DES);
+    algorithmLayout->addStretch(1);
+
+    auto* pathGroup = makeGroup("Default keys file path", this);
+    Key_Path = new QLineEdit(pathGroup);
+    Key_Path->setObjectName(QStringLiteral("Key_Path"));
+    Browse_Butt = new QPushButton(QStringLiteral("Browse"), pathGroup);
+    Browse_Butt->setObjectName(QStringLiteral("Browse_Butt"));
+    Browse_Butt->setAutoDefault(false);
+    auto* pathLayout = new QHBoxLayout(pathGroup);
+    pathLayout->addWidget(Key_Path, 1);
+    pathLayout->addWidget(Browse_Butt);
+
+    auto* shellGroup = makeGroup("Shell Integration", this);
+    ShellInt_Check = new QCheckBox(QStringLiteral("Shell Integration Active"), shellGroup);
+    ShellInt_Check->setObjectName(QStringLiteral("ShellInt_Check"));
+    ShellInt_Check->setToolTip(QStringLiteral("Check to activate right-click context menu in explorer"));
+    (new QHBoxLayout(shellGroup))->addWidget(ShellInt_Check);
+
+    OKBtn = new QPushButton(QStringLiteral("Save"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+
+    auto* layout = new QVBoxLayout(this);
+    for (QGroupBox* group : {idGroup, filesGroup, algorithmGroup, pathGroup, shellGroup})
+        layout->addWidget(group);
+    layout->addLayout(buttons);
+    setMinimumWidth(420);
+
+    connect(Reset_ID_Butt, &QPushButton::clicked, this, [this] { Reset_ID_ButtClick(); });
+    connect(Browse_Butt, &QPushButton::clicked, this, [this] { Browse_ButtClick(); });
+    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+}
+
+void TOptions_Form::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TOptions_Form::FormShow()
+{
+    const velk::ConfigRecord& config = velk::Config;
+    Curr_ID->setText(QString::fromStdString(velk::formatKeyId(config.KeyIdCounter)));
+    Num_Files->setText(QString::number(config.FilesEncrypted));
+    if (config.DefaultAlgorithm != 0)
+        D_3DES->setChecked(true);
+    else
+        D_DES->setChecked(true);
+    Key_Path->setText(QString::fromStdString(
+        velk::fieldText(config.DefaultKeysPath, sizeof config.DefaultKeysPath)));
+    ShellInt_Check->setChecked(velk::isShellIntegrationActive());
+}
+
+void TOptions_Form::Browse_ButtClick()
+{
+    if (const auto chosen = velk::fileDialogService().saveFile(this, std::string()))
+        Key_Path->setText(QString::fromStdString(*chosen));
+}
+
+void TOptions_Form::Reset_ID_ButtClick()
+{
+    const int answer = velk::showMessage(
+        this,
+        "WARNING: Reset ID counter only if you really need it,\nbecause it can create "
+        "compatibilty problems with previously-created keys.\nIt's NOT RECOMMENDED.\n\nWARNING: "
+        "After saving, this operation is NOT-REVERSIBLE!",
+        velk::kAppTitle, velk::MB_ICONWARNING | velk::MB_YESNO);
+    if (answer == velk::IDYES)
+        Curr_ID->setText(QStringLiteral("0"));
+}
+
+void TOptions_Form::OKBtnClick()
+{
+    const std::string path = Key_Path->text().toStdString();
+    if (!velk::fitsPathField(path)) {
+        velk::showMessage(this, velk::pathTooLongText(path), velk::kAppTitle, velk::MB_ICONERROR);
+        return;
+    }
+    velk::ConfigRecord& config = velk::Config;
+    config.DefaultAlgorithm = D_DES->isChecked() ? 0 : 1;
+    velk::setFieldText(config.DefaultKeysPath, sizeof config.DefaultKeysPath, path);
+    config.KeyIdCounter = parseCounter(Curr_ID->text().toStdString());
+    if (ShellInt_Check->isChecked())
+        velk::registerShellIntegration(m_executablePath);
+    else
+        velk::unregisterShellIntegration();
+    done(QDialog::Accepted);
+}

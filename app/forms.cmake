@@ -1,0 +1,16 @@
+# Options window, about box, help pages and the shell-integration entries.
+add_library(velk_app_forms STATIC
+  Options.cpp
+  about.cpp
+  HelpPage.cpp
+  ShellIntegration.cpp
+)
+set_target_properties(velk_app_forms PROPERTIES AUTOMOC ON)
+target_link_libraries(velk_app_forms PUBLIC velk_config velk_platform_qt velk_launch)
+
+# The help pages lie in help/ beside the program in the build tree and in
+# share/velk/help once installed; OpenHelpPage looks in both places.
+foreach(page index.htm choose.htm)
+  configure_file(${CMAKE_SOURCE_DIR}/help/${page} ${CMAKE_CURRENT_BINARY_DIR}/help/${page} COPYONLY)
+  install(FILES ${CMAKE_SOURCE_DIR}/help/${page} DESTINATION ${CMAKE_INSTALL_DATADIR}/velk/help)
+endforeach()

@@ -1,0 +1,25 @@
+#include "CursorPositionSource.h"
+
+#include <QCursor>
+
+namespace velk {
+namespace {
+
+class ScreenCursor final : public CursorPositionSource {
+public:
+    QPoint position() override { return QCursor::pos(); }
+};
+
+ScreenCursor g_screenCursor;
+CursorPositionSource* g_source = &g_screenCursor;
+
+} // namespace
+
+void setCursorPositionSource(CursorPositionSource* source)
+{
+    g_source = source ? source : &g_screenCursor;
+}
+
+CursorPositionSource& cursorPositionSource() { return *g_source; }
+
+} // namespace velk

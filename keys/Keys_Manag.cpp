@@ -1,0 +1,388 @@
+#include "Keys_Manag.h"
+
+#include "NewKey_Dialog.h"
+#include "NewKey_Dialog_2.h"
+#include "app/Config.h"
+#include "app/ConfigRecord.h"
+#include "app/HelpPage.h"
+#include "keys/KeysFile.h"
+#include "platform/paths/Paths.h"
+#include "platform/secure/SecureZero.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+// Two captions are in use, and the difference is part of what the user sees.
+constexpr const char* kWindowCaption = "Keys Management";
+constexpr const char* kErrorCaption = "Key Management";
+
+QPushButton* makeButton(const char* name, const char* caption, QWidget* parent)
+{
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(velk::expandHome(path).c_str(), &st) == 0;
+}
+
+} // namespace
+
+TKManag_Form::TKManag_Form(QWidget* parent)
+    : QDialog(parent)
+{
+    // FormCreate
+    setObjectName(QStringLiteral("KManag_Form"));
+    setWindowTitle(QString::fromLatin1(kWindowCaption));
+
+    auto* actions = new QGroupBox(QStringLiteral("Actions"), this);
+    actions->setObjectName(QStringLiteral("Actions"));
+    Read_Butt = makeButton("Read_Butt", "Read Keys", actions);
+    New_Butt = makeButton("New_Butt", "Add a New Key", actions);
+    Rem_Butt = makeButton("Rem_Butt", "Remove key", actions);
+    Save_Butt = makeButton("Save_Butt", "Save changes", actions);
+    Ok_Butt = makeButton("Ok_Butt", "OK use this one", actions);
+    Ok_Butt->setDefault(true);
+    Cancel_Butt = makeButton("Cancel_Butt", "Cancel", actions);
+    Help_Butt = makeButton("Help_Butt", "Help", actions);
+    auto* actionsLayout = new QHBoxLayout(actions);
+    for (QPushButton* b : {Read_Butt, New_Butt, Rem_Butt, Save_Butt, Ok_Butt, Cancel_Butt, Help_Butt})
+        actionsLayout->addWidget(b);
+    Rem_Butt->setEnabled(false);
+    Ok_Butt->setEnabled(false);
+
+    auto* pathLabel = new QLabel(QStringLiteral("Keys storage file path: "), this);
+    Keys_Path = new QLineEdit(this);
+    Keys_Path->setObjectName(QStringLiteral("Keys_Path"));
+    pathLabel->setBuddy(Keys_Path);
+    Browse_KFile = makeButton("Browse_KFile", "Browse", this);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(pathLabel);
+    pathRow->addWidget(Keys_Path, 1);
+    pathRow->addWidget(Browse_KFile);
+
+    KeyList = new QTreeWidget(this);
+    KeyList->setObjectName(QStringLiteral("KeyList"));
+    KeyList->setColumnCount(4);
+    KeyList->setHeaderLabels({QStringLiteral("Key ID"), QStringLiteral("Creation date"),
+                              QStringLiteral("Algorithm"), QStringLiteral("Comments")});
+    const int widths[] = {80, 130, 60, 446};
+    for (int c = 0; c < 4; ++c)
+        KeyList->setColumnWidth(c, widths[c]);
+    KeyList->headerItem()->setTextAlignment(1, Qt::AlignCenter);
+    KeyList->headerItem()->setTextAlignment(2, Qt::AlignCenter);
+    KeyList->setRootIsDecorated(false);
+    KeyList->setItemsExpandable(false);
+    KeyList->setSelectionMode(QAbstractItemView::SingleSelection);
+    KeyList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    KeyList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    KeyList->setSortingEnabled(false);
+    // The chosen row stays marked while the focus is elsewhere.
+    QPalette palette = KeyList->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    KeyList->setPalette(palette);
+    KeyList->viewport()->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(actions);
+    layout->addLayout(pathRow);
+    layout->addWidget(KeyList, 1);
+    resize(760, 420);
+
+    m_newKeyStep1 = new TNewKeyDialog(m_pendingKey, this);
+    m_newKeyStep2 = new TNewKeyDlg2(m_pendingKey, this);
+
+    connect(Read_Butt, &QPushButton::clicked, this, [this] { Read_ButtClick(); });
+    connect(New_Butt, &QPushButton::clicked, this, [this] { New_ButtClick(); });
+    connect(Rem_Butt, &QPushButton::clicked, this, [this] { Rem_ButtClick(); });
+    connect(Save_Butt, &QPushButton::clicked, this, [this] { Save_ButtClick(); });
+    connect(Ok_Butt, &QPushButton::clicked, this, [this] { Ok_ButtClick(); });
+    connect(Cancel_Butt, &QPushButton::clicked, this, [this] { Cancel_ButtClick(); });
+    connect(Browse_KFile, &QPushButton::clicked, this, [this] { Browse_KFileClick(); });
+    connect(Help_Butt, &QPushButton::clicked, this, [this] { Help_ButtClick(); });
+    connect(KeyList, &QTreeWidget::itemSelectionChanged, this, [this] { KeyListSelectItem(); });
+}
+
+TKManag_Form::~TKManag_Form()
+{
+    velk::FreeKeyStore(m_keyStore);
+    velk::secureZeroObject(m_pendingKey);
+}
+
+void TKManag_Form::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TKManag_Form::closeEvent(QCloseEvent* event)
+{
+    // The close box asks nothing, unlike "Cancel".
+    event->accept();
+    if (isVisible())
+        done(QDialog::Rejected);
+}
+
+void TKManag_Form::reject() { Cancel_ButtClick(); }
+
+void TKManag_Form::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+bool TKManag_Form::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == KeyList->viewport()) {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            Ok_ButtClick();
+            return true;
+        }
+        // The list selects on the press, so at the release the selection is final.
+        if (event->type() == QEvent::MouseButtonRelease)
+            KeyListMouseUp();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TKManag_Form::setChoiceEnabled(bool enabled)
+{
+    Ok_Butt->setEnabled(enabled);
+    Rem_Butt->setEnabled(enabled);
+}
+
+void TKManag_Form::FormShow()
+{
+    setChoiceEnabled(false);
+    velk::FreeKeyStore(m_keyStore);
+    m_keyStoreModified = false;
+    Keys_Path->setText(QString::fromStdString(
+        velk::fieldText(velk::Config.DefaultKeysPath, sizeof velk::Config.DefaultKeysPath)));
+    readKeys(/*quietWhenMissing=*/true, /*reportSuccess=*/false);
+}
+
+void TKManag_Form::readKeys(bool quietWhenMissing, bool reportSuccess)
+{
+    const std::string path = Keys_Path->text().toStdString();
+    velk::FreeKeyStore(m_keyStore);
+    velk::setBusyCursor();
+    const velk::KeysFileOutcome outcome =
+        velk::LoadKeysFile(path, m_keyStore, velk::Config.KeyIdCounter);
+    switch (outcome) {
+    case velk::KeysFileOutcome::Loaded:
+        showAllRecords();
+        velk::setNormalCursor();
+        if (reportSuccess) {
+            velk::showMessage(this, "SUCCESSFUL! All keys read.", kWindowCaption,
+                              velk::MB_ICONINFORMATION);
+            m_keyStoreModified = false;
+        }
+        return;
+    case velk::KeysFileOutcome::NoRecords:
+        KeyList->clear();
+        velk::setNormalCursor();
+        velk::showMessage(this, "No keys stored on file.", velk::kAppTitle, velk::MB_ICONINFORMATION);
+        return;
+    default:
+        break;
+    }
+    // A failed read leaves the KeyStore empty; the list follows it, so no row can
+    // be chosen that is no longer there.
+    KeyList->clear();
+    velk::setNormalCursor();
+    if (outcome == velk::KeysFileOutcome::CannotOpen) {
+        if (!quietWhenMissing)
+            velk::showMessage(this, "Error reading keys. No file on media.", kErrorCaption,
+                              velk::MB_ICONERROR);
+        return;
+    }
+    velk::reportKeysFileCorruption(this, outcome, path);
+}
+
+void TKManag_Form::showAllRecords()
+{
+    KeyList->clear();
+    for (const velk::KeyRecord& record : m_keyStore)
+        appendRow(record);
+}
+
+void TKManag_Form::appendRow(const velk::KeyRecord& record)
+{
+    auto* item = new QTreeWidgetItem(KeyList);
+    item->setText(0, QString::fromStdString(velk::formatKeyId(record.KeyId)));
+    item->setText(1, QString::fromStdString(
+                         velk::fieldText(record.CreationDate, sizeof record.CreationDate)));
+    item->setText(2, QString::fromLatin1(velk::algorithmName(record.Algorithm)));
+    item->setText(3, QString::fromStdString(velk::fieldText(record.Comment, sizeof record.Comment)));
+    item->setTextAlignment(1, Qt::AlignCenter);
+    item->setTextAlignment(2, Qt::AlignCenter);
+}
+
+void TKManag_Form::FormClose() { KeyList->clear(); }
+
+void TKManag_Form::Read_ButtClick() { readKeys(/*quietWhenMissing=*/false, /*reportSuccess=*/true); }
+
+void TKManag_Form::New_ButtClick()
+{
+    m_pendingKey.KeyId = velk::Config.KeyIdCounter;
+    if (m_newKeyStep1->exec() != QDialog::Accepted)
+        return;
+    if (m_newKeyStep2->exec() != QDialog::Accepted)
+        return;
+
+    velk::KeyRecord record{};
+    record.KeyId = m_pendingKey.KeyId;
+    if (record.KeyId > velk::Config.KeyIdCounter)
+        velk::Config.KeyIdCounter = record.KeyId;
+    record.Algorithm = m_pendingKey.Algorithm;
+    // A DES key is bytes 0-7; the rest of its field stays zero.
+    std::memcpy(record.KeyBytes, m_pendingKey.KeyBytes, record.Algorithm != 0 ? 24 : 8);
+    velk::setFieldText(record.CreationDate, sizeof record.CreationDate,
+                       velk::fieldText(m_pendingKey.CreationDate, sizeof m_pendingKey.CreationDate));
+    velk::setFieldText(record.Comment, sizeof record.Comment,
+                       velk::fieldText(m_pendingKey.Comment, sizeof m_pendingKey.Comment));
+    m_keyStore.push_back(record);
+    velk::secureZeroObject(record);
+
+    appendRow(m_keyStore.back());
+    m_keyStoreModified = true;
+}
+
+velk::KeyStore::iterator TKManag_Form::findSelectedKey()
+{
+    const QList<QTreeWidgetItem*> selected = KeyList->selectedItems();
+    const std::string caption = selected.front()->text(0).toStdString();
+    // strtoul in base 16 reads the "0x" prefix itself.
+    const auto id = static_cast<std::uint32_t>(std::strtoul(caption.c_str(), nullptr, 16));
+    return std::find_if(m_keyStore.begin(), m_keyStore.end(),
+                        [id](const velk::KeyRecord& r) { return r.KeyId == id; });
+}
+
+void TKManag_Form::Ok_ButtClick()
+{
+    if (KeyList->selectedItems().isEmpty()) {
+        velk::showMessage(this, "Error: no key selected.", kWindowCaption, velk::MB_ICONERROR);
+        return;
+    }
+    const auto found = findSelectedKey();
+    if (found == m_keyStore.end()) {
+        velk::showMessage(this, "Error in keys table.", kWindowCaption, velk::MB_ICONERROR);
+        done(QDialog::Rejected);
+        return;
+    }
+    const std::string path = Keys_Path->text().toStdString();
+    if (!velk::fitsPathField(path)) {
+        velk::showMessage(this, velk::pathTooLongText(path), kWindowCaption, velk::MB_ICONERROR);
+        return;
+    }
+    velk::CurrentKey = *found;
+    velk::Config.CurrentKeyId = found->KeyId;
+    velk::setFieldText(velk::Config.CurrentKeysPath, sizeof velk::Config.CurrentKeysPath, path);
+    velk::Config.CurrentAlgorithm = static_cast<std::int32_t>(found->Algorithm);
+    velk::FreeKeyStore(m_keyStore);
+    velk::CurrentKeyValid = true;
+    done(QDialog::Accepted);
+}
+
+void TKManag_Form::Cancel_ButtClick()
+{
+    if (m_keyStoreModified
+        && velk::showMessage(this,
+                             "Changes have been made to current keyfile since reading. Closing "
+                             "will result in losing them. Continue?",
+                             velk::kAppTitle, velk::MB_YESNO)
+               != velk::IDYES)
+        return;
+    done(QDialog::Rejected);
+}
+
+void TKManag_Form::Save_ButtClick()
+{
+    const std::string path = Keys_Path->text().toStdString();
+    velk::setBusyCursor();
+    if (pathExists(path)
+        && velk::showMessage(nullptr, "Key file already exists. Overwrite?", velk::kAppTitle,
+                             velk::MB_ICONQUESTION | velk::MB_YESNO)
+               != velk::IDYES) {
+        velk::setNormalCursor();
+        return;
+    }
+    const velk::KeysFileOutcome outcome = velk::SaveKeysFile(path, m_keyStore);
+    velk::setNormalCursor();
+    if (outcome != velk::KeysFileOutcome::Saved) {
+        velk::showMessage(this, "Error: unable to open file on media to save changes.",
+                          kErrorCaption, velk::MB_ICONERROR);
+        return;
+    }
+    velk::showMessage(this, "SUCCESSFUL! All changes saved.", kWindowCaption,
+                      velk::MB_ICONINFORMATION);
+    m_keyStoreModified = false;
+}
+
+void TKManag_Form::Rem_ButtClick()
+{
+    const QList<QTreeWidgetItem*> selected = KeyList->selectedItems();
+    if (selected.isEmpty()) {
+        velk::showMessage(this, "Error: no key selected.", kWindowCaption, velk::MB_ICONERROR);
+        return;
+    }
+    if (velk::showMessage(this, "WARNING: This operation cannot be undone! Are you sure?",
+                          velk::kAppTitle, velk::MB_ICONQUESTION | velk::MB_YESNO)
+        != velk::IDYES)
+        return;
+    const auto found = findSelectedKey();
+    if (found == m_keyStore.end()) {
+        velk::showMessage(this, "Error in keys table.", kWindowCaption, velk::MB_ICONERROR);
+        return;
+    }
+    // Wipe the record before the gap closes, and the slot the shift leaves behind
+    // past the end, so no copy of key material stays in the store's spare room.
+    velk::secureZeroObject(*found);
+    m_keyStore.erase(found);
+    velk::secureZero(m_keyStore.data() + m_keyStore.size(), sizeof(velk::KeyRecord));
+    delete selected.front();
+    m_keyStoreModified = true;
+}
+
+void TKManag_Form::Browse_KFileClick()
+{
+    if (const auto chosen = velk::fileDialogService().saveFile(this, std::string()))
+        Keys_Path->setText(QString::fromStdString(*chosen));
+}
+
+void TKManag_Form::Help_ButtClick() { velk::OpenHelpPage("help/choose.htm", this); }
+
+void TKManag_Form::KeyListSelectItem() { setChoiceEnabled(true); }
+
+void TKManag_Form::KeyListMouseUp()
+{
+    if (KeyList->selectedItems().isEmpty())
+        setChoiceEnabled(false);
+}

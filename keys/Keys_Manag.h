@@ -1,0 +1,83 @@
+#pragma once
+
+#include "keys/KeyStore.h"
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TNewKeyDialog;
+class TNewKeyDlg2;
+
+/// The keys window: reads a keys file into its KeyStore, adds and removes keys,
+/// saves the file and hands the chosen key over through velk::CurrentKey,
+/// velk::CurrentKeyValid and the CurrentKey* fields of velk::Config. Shown modally;
+/// the result is Accepted only when a key was chosen. It changes velk::Config in
+/// memory only; writing it to the registry is the caller's business.
+///
+/// Escape runs "Cancel" (which asks before unsaved changes are lost); the title
+/// bar's close box ends the window as cancelled without asking.
+class TKManag_Form : public QDialog {
+    Q_OBJECT
+public:
+    explicit TKManag_Form(QWidget* parent = nullptr);
+    ~TKManag_Form() override;
+
+    /// Fresh state and the default keys file, read without a message when it is missing.
+    void FormShow();
+    /// Empties the list (the KeyStore stays until the next showing).
+    void FormClose();
+    void Read_ButtClick();
+    /// Runs the two new-key steps and appends the key they produced.
+    void New_ButtClick();
+    void Rem_ButtClick();
+    void Save_ButtClick();
+    /// Chooses the selected row's key; also run by a double click on the list.
+    void Ok_ButtClick();
+    void Cancel_ButtClick();
+    void Browse_KFileClick();
+    void Help_ButtClick();
+    void KeyListSelectItem();
+    void KeyListMouseUp();
+
+    const velk::KeyStore& keyStore() const { return m_keyStore; }
+    bool keyStoreModified() const { return m_keyStoreModified; }
+    const velk::KeyRecord& pendingKey() const { return m_pendingKey; }
+
+    void reject() override;
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    /// Reads the keys file in Keys_Path; `quietWhenMissing` for the first read.
+    void readKeys(bool quietWhenMissing, bool reportSuccess);
+    void showAllRecords();
+    void appendRow(const velk::KeyRecord& record);
+    /// The first KeyStore record with the selected row's identifier.
+    velk::KeyStore::iterator findSelectedKey();
+    void setChoiceEnabled(bool enabled);
+
+    velk::KeyStore m_keyStore;
+    bool m_keyStoreModified = false;
+    velk::KeyRecord m_pendingKey{};
+
+    TNewKeyDialog* m_newKeyStep1 = nullptr;
+    TNewKeyDlg2* m_newKeyStep2 = nullptr;
+
+    QPushButton* Read_Butt = nullptr;
+    QPushButton* New_Butt = nullptr;
+    QPushButton* Rem_Butt = nullptr;
+    QPushButton* Save_Butt = nullptr;
+    QPushButton* Ok_Butt = nullptr;
+    QPushButton* Cancel_Butt = nullptr;
+    QPushButton* Help_Butt = nullptr;
+    QLineEdit* Keys_Path = nullptr;
+    QPushButton* Browse_KFile = nullptr;
+    QTreeWidget* KeyList = nullptr;
+};

@@ -1,0 +1,13 @@
+# The keys window and the two steps of the new-key wizard.
+add_library(velk_keys_forms STATIC
+  Keys_Manag.cpp
+  NewKey_Dialog.cpp
+  okcancl1.cpp
+  NewKey_Dialog_2.cpp
+  CursorPositionSource.cpp
+  CreationDate.cpp
+)
+set_target_properties(velk_keys_forms PROPERTIES AUTOMOC ON)
+# velk_config and velk_app_forms are defined in app/, added later; names resolve at
+# generate time.
+target_link_libraries(velk_keys_forms PUBLIC velk_keys velk_config velk_platform_qt velk_app_forms)
