@@ -1,13 +1,197 @@
 #include "Commands.h"
+#include "TerminalMessageBox.h"
+#include "TerminalProgress.h"
+
+#include "app/Config.h"
+#include "cipher/file/FileProcedures.h"
+#include "keys/KeysFile.h"
+#include "platform/paths/Paths.h"
+#include "platform/secure/SecureZero.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 namespace velk::cli {
+namespace {
 
-int runFileCommand(const std::string&, const std::vector<std::string>&)
+const char* const kFileUsage =
+    "usage: velk-cli encrypt [OPTIONS] FILE...\n"
+    "       velk-cli decrypt [OPTIONS] FILE...\n"
+    "       velk-cli wipe FILE...\n"
+    "\n"
+    "encrypt writes FILE.velf beside each file; decrypt writes each FILE.velf back\n"
+    "as FILE (the name without its last five characters); wipe overwrites each file\n"
+    "35 times and deletes it, asking nothing.\n"
+    "\n"
+    "options:\n"
+    "  --keys PATH --key ID   use key ID (\"0x1a\" or decimal) of the keys file PATH;\n"
+    "                         without them, the current key chosen in VELK\n"
+    "  --yes                  replace existing outputs without asking\n"
+    "  --no                   never replace an existing output\n"
+    "  --help                 show this text\n"
+    "Without --yes or --no the question is asked on the terminal (No without one).\n"
+    "\n"
+    "Exit status: 0 when every file succeeded, 1 when any failed, 2 for usage errors.\n";
+
+struct FileOptions {
+    std::optional<std::string> keysPath;
+    std::optional<std::string> keyId;
+    int answer = 0; // IDYES, IDNO, or 0 to ask
+    bool help = false;
+    std::vector<std::string> files;
+};
+
+// Fills `options`; false for a usage error (reported).
+bool parseOptions(const std::vector<std::string>& args, FileOptions& options)
 {
-    std::fputs("velk-cli: file commands not available yet\n", stderr);
-    return kExitFailed;
+    bool filesOnly = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (filesOnly || a.empty() || a[0] != '-' || a == "-") {
+            options.files.push_back(a);
+        } else if (a == "--") {
+            filesOnly = true;
+        } else if (a == "--help" || a == "-h") {
+            options.help = true;
+        } else if (a == "--yes" || a == "--no") {
+            const int answer = a == "--yes" ? IDYES : IDNO;
+            if (options.answer != 0 && options.answer != answer) {
+                std::fputs("velk-cli: --yes and --no exclude each other\n", stderr);
+                return false;
+            }
+            options.answer = answer;
+        } else if ((a == "--keys" || a == "--key") && i + 1 < args.size()) {
+            (a == "--keys" ? options.keysPath : options.keyId) = args[++i];
+        } else {
+            std::fprintf(stderr, "velk-cli: unknown or incomplete option '%s'\n", a.c_str());
+            return false;
+        }
+    }
+    if (options.keysPath.has_value() != options.keyId.has_value()) {
+        std::fputs("velk-cli: --keys and --key go together\n", stderr);
+        return false;
+    }
+    return true;
+}
+
+// "0x1a" as hexadecimal, anything else as decimal; nothing but digits allowed.
+std::optional<std::uint32_t> parseKeyId(const std::string& text)
+{
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > (hex ? 8u : 10u))
+        return std::nullopt;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(digits.c_str(), &end, hex ? 16 : 10);
+    if (*end != '\0' || digits[0] == '+' || digits[0] == '-' || value == 0 ||
+        value > 0xFFFFFFFFull)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+// Puts the named key, or the stored configuration's current key, into CurrentKey.
+bool loadKey(const FileOptions& options)
+{
+    if (!options.keysPath) {
+        LoadConfig(Config);
+        if (CurrentKey.KeyId != 0)
+            return true;
+        std::fputs("velk-cli: no current key; choose one in VELK or name one with "
+                   "--keys PATH --key ID\n", stderr);
+        return false;
+    }
+    const std::uint32_t id = *parseKeyId(*options.keyId);
+    const std::string& path = *options.keysPath;
+    KeyRecord record {};
+    const KeysFileOutcome outcome = FindKeyInFile(expandHome(path), id, record);
+    if (outcome == KeysFileOutcome::Found) {
+        CurrentKey = record;
+        secureZeroObject(record);
+        return true;
+    }
+    secureZeroObject(record);
+    if (outcome == KeysFileOutcome::NotFound || outcome == KeysFileOutcome::NoRecords)
+        std::fprintf(stderr, "velk-cli: key %s not found in %s\n", formatKeyId(id).c_str(),
+                     path.c_str());
+    else if (outcome == KeysFileOutcome::CannotOpen)
+        std::fprintf(stderr, "velk-cli: cannot open keys file %s\n", path.c_str());
+    else
+        std::fprintf(stderr, "%s\n", keysFileCorruptionText(outcome, path).c_str());
+    return false;
+}
+
+std::string absolutePath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    std::error_code ignored;
+    return std::filesystem::absolute(path, ignored).string();
+}
+
+int runOnFile(const std::string& command, const std::string& path)
+{
+    if (command == "encrypt")
+        return EncryptOneFile(path);
+    if (command == "decrypt")
+        return DecryptOneFile(path, DecryptBeside);
+    return WipeOneFile(path);
+}
+
+const char* failureText(const std::string& command)
+{
+    if (command == "encrypt")
+        return "not encrypted";
+    if (command == "decrypt")
+        return "not decrypted";
+    return "not wiped";
+}
+
+} // namespace
+
+int runFileCommand(const std::string& command, const std::vector<std::string>& args)
+{
+    FileOptions options;
+    if (!parseOptions(args, options)) {
+        std::fputs(kFileUsage, stderr);
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::fputs(kFileUsage, stdout);
+        return kExitOk;
+    }
+    if (options.files.empty() || (options.keyId && !parseKeyId(*options.keyId))) {
+        if (!options.files.empty())
+            std::fprintf(stderr, "velk-cli: '%s' is no key identifier\n", options.keyId->c_str());
+        std::fputs(kFileUsage, stderr);
+        return kExitUsage;
+    }
+
+    TerminalMessageBox messages(options.answer);
+    if (command != "wipe" && !loadKey(options)) {
+        ClearCurrentKey();
+        return kExitFailed;
+    }
+    TerminalProgress progress;
+    setProgressTarget(&progress);
+    setSelectionCount(options.files.size());
+    int exitCode = kExitOk;
+    for (const std::string& file : options.files) {
+        const std::string path = absolutePath(file);
+        if (runOnFile(command, path) != 0) {
+            std::fprintf(stderr, "velk-cli: %s: %s\n", path.c_str(), failureText(command));
+            exitCode = kExitFailed;
+        }
+        if (TerminalProgress::interrupted()) {
+            std::fputs("velk-cli: interrupted\n", stderr);
+            exitCode = kExitFailed;
+            break;
+        }
+    }
+    setProgressTarget(nullptr);
+    ClearCurrentKey();
+    return exitCode;
 }
 
 } // namespace velk::cli

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace velk {
+
+/// Per-file encryption and decryption with the current key (velk::CurrentKey; the
+/// caller makes sure one is loaded). Both drive the installed ProgressTarget, ask
+/// the overwrite question through the message-box service and show nothing else.
+///
+/// An output is written beside its final path and renamed into place only when
+/// complete, so a declined question, an abort, a read or write failure (a full
+/// disk) or a failed rename leaves any old file as it was and nothing under the
+/// final name; each of these returns 1. Sizes are 64-bit: files of any size.
+
+/// Encrypts `path` into `path` + ".velf". 0 when the encrypted file was written
+/// completely; 1 otherwise.
+int EncryptOneFile(const std::string& path);
+
+/// How DecryptOneFile names its output.
+enum DecryptMode : int {
+    DecryptBeside = 0, ///< the path without its last five characters, asking first
+    DecryptForView = 1, ///< ViewTempPath(path), mode 0600, replaced without a question
+};
+
+/// Decrypts `path`. 0 when the plain file was written (also with a wrong key or a
+/// file that is no encrypted file: nothing can tell); 1 otherwise.
+///
+/// A padded last block whose ValidCount is above 7 (only a wrong key or a damaged
+/// file gives one) is written whole, 8 bytes. A trailing piece shorter than 8
+/// bytes is taken as a block whose missing bytes are zero, and decrypted and
+/// written by the same rules as any other block.
+int DecryptOneFile(const std::string& path, int mode);
+
+/// Pads the final piece of a plain file: `block` holds `filled` (0-7) file bytes;
+/// positions filled to 6 get pseudo-random bytes and position 7 the count.
+void PadLastBlock(std::uint8_t block[8], std::size_t filled);
+
+} // namespace velk

@@ -1,0 +1,104 @@
+#include "FileProgress.h"
+
+#include "EngineSettings.h"
+#include "platform/progress/ProgressState.h"
+#include "platform/progress/ProgressTarget.h"
+#include "platform/ui/Cursor.h"
+
+namespace velk {
+namespace {
+
+constexpr auto kEventInterval = std::chrono::milliseconds(20);
+
+} // namespace
+
+FileProgress::FileProgress(Kind kind) : m_kind(kind) {}
+
+void FileProgress::start(const std::string& path)
+{
+    progressTarget().startFile(path, m_kind == Kind::Wipe);
+    setBusyCursor();
+    ProgressBusy = true;
+    if (m_kind == Kind::Cipher)
+        AbortRequested = false;
+    ElapsedSeconds = 0;
+    RemainingSeconds = 0;
+    m_lastPercent = 0;
+    runEvents();
+}
+
+void FileProgress::beginProcessing()
+{
+    progressTarget().beginProcessing(m_kind == Kind::Cipher);
+}
+
+bool FileProgress::reportBytes(std::uint64_t done, std::uint64_t total)
+{
+    RemainingSeconds = estimateRemainingSeconds(ElapsedSeconds, done, total);
+    showPercent(percentDone(done, total));
+    if (eventsDue())
+        runEvents();
+    return AbortRequested;
+}
+
+void FileProgress::reportPass(unsigned pass)
+{
+    RemainingSeconds = estimateWipeRemainingSeconds(ElapsedSeconds, pass);
+    showPercent(wipePercent(pass));
+    runEvents();
+}
+
+void FileProgress::keepResponsive()
+{
+    if (eventsDue())
+        runEvents();
+}
+
+void FileProgress::finish()
+{
+    setNormalCursor();
+    progressTarget().stopTimer();
+    progressTarget().showFinished();
+    ProgressBusy = false;
+}
+
+void FileProgress::complete()
+{
+    if (m_kind == Kind::Wipe) {
+        progressTarget().showCompleted(false);
+        progressTarget().hideDisplay();
+        return;
+    }
+    progressTarget().showCompleted(true);
+    if (selectionCount() > 1)
+        progressTarget().hideDisplay();
+}
+
+void FileProgress::fail()
+{
+    setNormalCursor();
+    progressTarget().stopTimer();
+    ProgressBusy = false;
+    progressTarget().hideDisplay();
+}
+
+void FileProgress::showPercent(unsigned percent)
+{
+    if (percent > m_lastPercent) {
+        m_lastPercent = percent;
+        progressTarget().showPercent(percent);
+    }
+}
+
+bool FileProgress::eventsDue()
+{
+    return std::chrono::steady_clock::now() - m_lastEvents >= kEventInterval;
+}
+
+void FileProgress::runEvents()
+{
+    progressTarget().processEvents();
+    m_lastEvents = std::chrono::steady_clock::now();
+}
+
+} // namespace velk

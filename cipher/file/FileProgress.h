@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace velk {
+
+/// The progress protocol of one per-file operation, driving the installed
+/// ProgressTarget and the shared progress state in the fixed order the progress
+/// window relies on, and letting pending events run about every 20 ms of work.
+class FileProgress {
+public:
+    /// Encryption and decryption can be aborted and reset OK; a wipe does neither.
+    enum class Kind { Cipher, Wipe };
+
+    explicit FileProgress(Kind kind);
+
+    /// Start of a file: display prepared for `path`, hourglass, state reset,
+    /// pending events run.
+    void start(const std::string& path);
+    /// The loop begins: Cancel enabled (not for a wipe) and the timer started.
+    void beginProcessing();
+    /// After some work of an encryption or decryption: estimate and percentage
+    /// from bytes `done` of `total`; events run when 20 ms have passed since they
+    /// last did. Returns true when the user has asked to abort.
+    bool reportBytes(std::uint64_t done, std::uint64_t total);
+    /// Before wipe pass `pass` (from 0): estimate and percentage; events run.
+    void reportPass(unsigned pass);
+    /// Inside a long pass: lets events run when 20 ms have passed.
+    void keepResponsive();
+    /// Normal end of the work (also after an abort): default cursor, timer
+    /// stopped, estimate "finished.", not busy.
+    void finish();
+    /// After finish(), a completed file: completion shown; for encryption and
+    /// decryption the display stays (OK enabled) only for a single-file selection.
+    void complete();
+    /// A file that could not be processed: default cursor, timer stopped, not
+    /// busy, display hidden.
+    void fail();
+
+private:
+    void showPercent(unsigned percent);
+    bool eventsDue();
+    void runEvents();
+
+    Kind m_kind;
+    unsigned m_lastPercent = 0;
+    std::chrono::steady_clock::time_point m_lastEvents;
+};
+
+} // namespace velk

@@ -1,0 +1,47 @@
+#include "InputFile.h"
+
+#include "FileLayer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace velk {
+
+InputFile::~InputFile()
+{
+    if (m_fd >= 0)
+        fileLayer().close(m_fd);
+}
+
+bool InputFile::open(const std::string& path)
+{
+    // Non-blocking, so that a pipe at the path cannot hang the open.
+    m_fd = fileLayer().open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (m_fd < 0)
+        return false;
+    struct stat st {};
+    if (fileLayer().fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        fileLayer().close(m_fd);
+        m_fd = -1;
+        return false;
+    }
+    m_size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+ssize_t InputFile::readFull(void* data, std::size_t size)
+{
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t n = fileLayer().read(m_fd, bytes + total, size - total);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        total += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(total);
+}
+
+} // namespace velk

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+namespace velk {
+
+/// A regular file opened for reading through the file layer; closed on
+/// destruction. Folders, devices and pipes are refused as files that cannot be
+/// opened.
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    /// Opens the file and takes its size; false when it is not a readable
+    /// regular file.
+    bool open(const std::string& path);
+    /// Size when opened.
+    std::uint64_t size() const { return m_size; }
+    /// Reads until `size` bytes or the end of the file; the count read, or -1 on a
+    /// read error. Fewer than `size` bytes means the end was reached.
+    ssize_t readFull(void* data, std::size_t size);
+
+private:
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+};
+
+} // namespace velk

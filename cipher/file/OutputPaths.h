@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace velk {
+
+/// Output of EncryptOneFile: the path with ".velf" appended.
+std::string encryptedOutputPath(const std::string& path);
+
+/// Output of DecryptOneFile in mode 0: the path without its last five characters,
+/// whatever they are. Empty when that would leave no file name, or reach into the
+/// folder part (a name of five characters or fewer): there is then no output.
+std::string decryptedOutputPath(const std::string& path);
+
+/// The view copy of an encrypted file (DecryptOneFile mode 1), and the path the
+/// View command opens and later wipes: the private temporary folder, "$$", and the
+/// file name without its last five characters. Empty when the folder cannot be had
+/// or nothing of the name would remain.
+std::string ViewTempPath(const std::string& path);
+
+} // namespace velk

@@ -1,0 +1,198 @@
+#include "WipeOneFile.h"
+
+#include "EngineSettings.h"
+#include "FileLayer.h"
+#include "FileProgress.h"
+#include "PseudoRandom.h"
+#include "WipePatterns.h"
+#include "platform/progress/ProgressState.h"
+#include "platform/ui/Cursor.h"
+#include "platform/ui/MessageBox.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace velk {
+namespace {
+
+// Bytes per write call: many sectors at once, so a pass costs a few system calls
+// instead of one per sector, while every byte written stays as prescribed.
+constexpr std::size_t kWipeWriteBytes = 1024 * 1024;
+// Buffers for O_DIRECT are aligned at least to a memory page.
+constexpr std::size_t kMinimumAlignment = 4096;
+// Only files whose size has no bits above the low 32 are wiped.
+constexpr std::uint64_t kFourGigabytes = std::uint64_t{1} << 32;
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+// The open file under wipe; the lease goes with the descriptor.
+class WipeTarget {
+public:
+    ~WipeTarget() { close(); }
+
+    // Opens for writing without following a link: unbuffered where the file
+    // system accepts O_DIRECT (tmpfs refuses it), else synchronous writes.
+    bool open(const std::string& path)
+    {
+        constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+        m_fd = fileLayer().open(path, kFlags | O_DIRECT);
+        if (m_fd < 0 && errno == EINVAL)
+            m_fd = fileLayer().open(path, kFlags | O_DSYNC);
+        return m_fd >= 0;
+    }
+
+    // Exclusive use: a write lease is granted only while no other descriptor has
+    // the file open, and other opens wait while we hold it. File systems without
+    // leases (or a file we do not own) give no such guarantee and are wiped as
+    // Unix tools do. The lease-break notice is sent as SIGURG, which is ignored
+    // by default, instead of SIGIO, which would end the process.
+    bool takeLease()
+    {
+        fileLayer().fcntl(m_fd, F_SETSIG, SIGURG);
+        if (fileLayer().fcntl(m_fd, F_SETLEASE, F_WRLCK) == 0) {
+            m_leased = true;
+            return true;
+        }
+        return errno != EAGAIN && errno != EBUSY;
+    }
+
+    int fd() const { return m_fd; }
+
+    bool close()
+    {
+        if (m_fd < 0)
+            return true;
+        if (m_leased)
+            fileLayer().fcntl(m_fd, F_SETLEASE, F_UNLCK);
+        m_leased = false;
+        const bool closed = fileLayer().close(m_fd) == 0;
+        m_fd = -1;
+        return closed;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_leased = false;
+};
+
+// Fills every sector of the buffer with the pattern, the cycle starting afresh
+// at each sector boundary.
+void fillWithPattern(std::uint8_t* buffer, std::size_t size, std::size_t sector,
+                     const WipePattern& pattern)
+{
+    for (std::size_t start = 0; start < size; start += sector)
+        for (std::size_t j = 0; j < sector; ++j)
+            buffer[start + j] = pattern[j % 3];
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = fileLayer().pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+// All 35 passes over `rounded` bytes (the size in whole sectors).
+bool overwrite(int fd, std::uint64_t rounded, std::size_t sector,
+               const WipePatterns& patterns, FileProgress& progress)
+{
+    const std::size_t writeBytes = std::max(sector, kWipeWriteBytes / sector * sector);
+    const std::size_t bufferBytes =
+        static_cast<std::size_t>(std::min<std::uint64_t>(writeBytes, rounded));
+    void* memory = nullptr;
+    if (posix_memalign(&memory, std::max(sector, kMinimumAlignment), bufferBytes) != 0)
+        return false;
+    std::unique_ptr<void, FreeDeleter> owned(memory);
+    auto* buffer = static_cast<std::uint8_t*>(memory);
+
+    for (unsigned pass = 0; pass < kWipePasses; ++pass) {
+        progress.reportPass(pass);
+        fillWithPattern(buffer, bufferBytes, sector, patterns[pass]);
+        for (std::uint64_t offset = 0; offset < rounded; offset += bufferBytes) {
+            const auto size =
+                static_cast<std::size_t>(std::min<std::uint64_t>(bufferBytes, rounded - offset));
+            if (!writeAll(fd, buffer, size, offset))
+                return false;
+            progress.keepResponsive();
+        }
+        if (fileLayer().fdatasync(fd) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+int WipeOneFile(const std::string& path)
+{
+    seedPseudoRandom();
+    const WipePatterns patterns = drawWipePatterns();
+
+    // A relative path has no defined volume, as a path without drive letter.
+    struct stat named {};
+    if (path.empty() || path.front() != '/' || fileLayer().lstat(path, &named) != 0 ||
+        !S_ISREG(named.st_mode))
+        return 1;
+
+    setBusyCursor();
+    WipeTarget target;
+    struct stat opened {};
+    if (!target.open(path) || fileLayer().fstat(target.fd(), &opened) != 0 ||
+        !sameFile(named, opened) || !target.takeLease()) {
+        target.close();
+        setNormalCursor();
+        return 1;
+    }
+    const std::size_t sector = fileLayer().sectorSize(target.fd());
+    const auto size = static_cast<std::uint64_t>(opened.st_size);
+    if (size >= kFourGigabytes) {
+        showMessage(wipeMessageOwner(), kWipeTooLargeText, kAppTitle, MB_ICONERROR);
+        target.close();
+        setNormalCursor();
+        return 1;
+    }
+
+    FileProgress progress(FileProgress::Kind::Wipe);
+    if (size > 0) {
+        progress.start(path);
+        progress.beginProcessing();
+        const std::uint64_t rounded = (size + sector - 1) / sector * sector;
+        if (!overwrite(target.fd(), rounded, sector, patterns, progress)) {
+            target.close();
+            progress.fail();
+            return 1;
+        }
+    }
+
+    // Delete what was wiped, not a file put in its place meanwhile.
+    struct stat now {};
+    const bool closed = target.close();
+    if (!closed || fileLayer().lstat(path, &now) != 0 || !sameFile(now, opened) ||
+        fileLayer().unlink(path) != 0) {
+        progress.fail();
+        return 1;
+    }
+    progress.finish();
+    progress.complete();
+    return 0;
+}
+
+} // namespace velk

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace velk {
+
+/// Destroys a file: 35 overwriting passes with the patterns of WipePatterns.h,
+/// each flushed to the device before the next, then deletion. 0 when the file
+/// was overwritten and deleted; 1 when not (it may then be partly overwritten).
+///
+/// The path must be absolute and name a regular file; a symbolic link is never
+/// followed (nor wiped). A file another process holds open is refused untouched
+/// (a write lease is taken and held for the whole wipe). Files of 4 GB or more
+/// are refused with the only message of the procedure, owned by
+/// wipeMessageOwner(). A pass writes the size rounded up to whole sectors, the
+/// 3-byte cycle restarting at every sector, bypassing the page cache where the
+/// file system allows (O_DIRECT), else with synchronous writes (O_DSYNC).
+/// Drives the installed ProgressTarget; a wipe cannot be cancelled.
+int WipeOneFile(const std::string& path);
+
+/// "ERROR: This application does not support files larger than 4 GB."
+inline constexpr const char* kWipeTooLargeText =
+    "ERROR: This application does not support files larger than 4 GB.";
+
+} // namespace velk

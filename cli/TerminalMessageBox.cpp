@@ -1,0 +1,41 @@
+#include "TerminalMessageBox.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace velk::cli {
+
+TerminalMessageBox::TerminalMessageBox(int fixedAnswer) : m_fixedAnswer(fixedAnswer)
+{
+    setMessageBoxService(this);
+}
+
+TerminalMessageBox::~TerminalMessageBox()
+{
+    setMessageBoxService(nullptr);
+}
+
+int TerminalMessageBox::show(QWidget*, const std::string& text, const std::string& caption,
+                             unsigned style)
+{
+    if (!(style & MB_YESNO)) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return IDOK;
+    }
+    if (m_fixedAnswer != 0)
+        return m_fixedAnswer;
+    if (isatty(STDIN_FILENO) != 1) {
+        std::fprintf(stderr, "%s: %s [y/N] n (no terminal)\n", caption.c_str(), text.c_str());
+        return IDNO;
+    }
+    std::fprintf(stderr, "%s: %s [y/N] ", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+    char line[64] = {};
+    if (!std::fgets(line, sizeof line, stdin))
+        return IDNO;
+    const std::string answer(line);
+    return answer.rfind("y", 0) == 0 || answer.rfind("Y", 0) == 0 ? IDYES : IDNO;
+}
+
+} // namespace velk::cli

@@ -1,0 +1,109 @@
+#include "TerminalProgress.h"
+
+#include "platform/progress/ProgressState.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace velk::cli {
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void noteInterrupt(int)
+{
+    g_interrupted = 1;
+}
+
+} // namespace
+
+TerminalProgress::TerminalProgress() : m_terminal(isatty(STDERR_FILENO) == 1)
+{
+    // A second interrupt ends the program the usual way (SA_RESETHAND).
+    struct sigaction action {};
+    action.sa_handler = noteInterrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &m_previous);
+}
+
+TerminalProgress::~TerminalProgress()
+{
+    sigaction(SIGINT, &m_previous, nullptr);
+}
+
+bool TerminalProgress::interrupted()
+{
+    return g_interrupted != 0;
+}
+
+void TerminalProgress::startFile(const std::string& path, bool)
+{
+    m_path = path;
+    m_percent = 0;
+    m_timing = false;
+    drawLine();
+}
+
+void TerminalProgress::beginProcessing(bool)
+{
+    m_timing = true;
+    m_started = std::chrono::steady_clock::now();
+}
+
+void TerminalProgress::showPercent(unsigned percent)
+{
+    m_percent = percent;
+    drawLine();
+}
+
+void TerminalProgress::stopTimer()
+{
+    m_timing = false;
+}
+
+void TerminalProgress::showFinished() {}
+
+void TerminalProgress::showCompleted(bool)
+{
+    m_percent = 100;
+    drawLine();
+    hideDisplay();
+}
+
+void TerminalProgress::hideDisplay()
+{
+    if (m_lineOpen)
+        std::fputc('\n', stderr);
+    m_lineOpen = false;
+}
+
+void TerminalProgress::processEvents()
+{
+    if (g_interrupted)
+        AbortRequested = true;
+    if (!m_timing)
+        return;
+    // What the window's timer would have counted by now, one tick per second.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::steady_clock::now() - m_started);
+    const auto elapsed = static_cast<std::uint32_t>(seconds.count());
+    if (elapsed != ElapsedSeconds) {
+        ElapsedSeconds = elapsed;
+        drawLine();
+    }
+}
+
+void TerminalProgress::drawLine()
+{
+    if (!m_terminal)
+        return;
+    const std::string estimate = ElapsedSeconds == 0 || !m_timing
+                                     ? std::string()
+                                     : "  " + remainingTimeText(RemainingSeconds);
+    std::fprintf(stderr, "\r\033[K%3u%%  %s%s", m_percent, m_path.c_str(), estimate.c_str());
+    std::fflush(stderr);
+    m_lineOpen = true;
+}
+
+} // namespace velk::cli

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velk {
+
+/// Shared progress state of the running per-file operation. Everything runs on one
+/// thread: the per-file procedures write it between pending events, the progress
+/// window and its timer read it while those events run.
+
+/// A per-file operation is running.
+extern bool ProgressBusy;
+/// The user confirmed Cancel; the running encryption or decryption stops at its
+/// next look at pending events.
+extern bool AbortRequested;
+/// Whole seconds since the operation started, counted by the timer ticks.
+extern std::uint32_t ElapsedSeconds;
+/// The latest estimate of the seconds still needed.
+extern std::uint32_t RemainingSeconds;
+
+/// Estimate after `done` of `total` bytes: elapsed × total ÷ done − elapsed, with an
+/// intermediate wide enough for any 64-bit size; unchanged rate assumed. 0 while
+/// nothing is done; saturates at the largest 32-bit value.
+std::uint32_t estimateRemainingSeconds(std::uint32_t elapsed, std::uint64_t done,
+                                       std::uint64_t total);
+
+/// done × 100 ÷ total rounded down, never above 100; 0 for an empty total.
+unsigned percentDone(std::uint64_t done, std::uint64_t total);
+
+/// Number of overwriting passes of a wipe.
+inline constexpr unsigned kWipePasses = 35;
+
+/// Wipe estimate before pass `pass` (numbered from 0; the pass about to run counts
+/// as done): elapsed × 35 ÷ (pass + 1) − elapsed.
+std::uint32_t estimateWipeRemainingSeconds(std::uint32_t elapsed, unsigned pass);
+
+/// Wipe percentage before pass `pass`: pass × 100 ÷ 35.
+unsigned wipePercent(unsigned pass);
+
+/// One timer tick: adds a second to ElapsedSeconds.
+void countElapsedSecond();
+
+/// "Estimated remaining time: HH:MM:SS" for an estimate in seconds (hours are not
+/// wrapped at 24).
+std::string remainingTimeText(std::uint32_t seconds);
+
+/// The remaining-time texts shown before the first tick and at the end.
+inline constexpr const char* kRemainingUndefinedText = "Estimated remaining time: Undefined.";
+inline constexpr const char* kRemainingFinishedText = "Estimated remaining time: finished.";
+
+} // namespace velk

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+namespace velk {
+
+/// What the per-file procedures (EncryptOneFile, DecryptOneFile, WipeOneFile) do to
+/// the progress display, its one-second timer and the event loop. The procedures
+/// own the order of the calls and the shared state of ProgressState.h; a target
+/// only shows. The progress window implements it in the programs; the command line
+/// and the tests install their own; with none installed nothing is shown.
+class ProgressTarget {
+public:
+    virtual ~ProgressTarget() = default;
+
+    /// Start of a file: show the display for `path` at 0% with the estimate
+    /// "Undefined.", caption "Processing file...", Cancel disabled; OK disabled too
+    /// unless `keepOkButton` (the wipe leaves OK as it was).
+    virtual void startFile(const std::string& path, bool keepOkButton) = 0;
+    /// The processing loop is about to begin: enable Cancel when `cancellable`
+    /// and start the one-second timer.
+    virtual void beginProcessing(bool cancellable) = 0;
+    /// A percentage greater than the last one shown for this file.
+    virtual void showPercent(unsigned percent) = 0;
+    /// Stops the one-second timer.
+    virtual void stopTimer() = 0;
+    /// The estimate text "finished.".
+    virtual void showFinished() = 0;
+    /// Successful end: 100%, Cancel disabled, OK enabled as asked, caption
+    /// "Processing file... COMPLETED!".
+    virtual void showCompleted(bool okEnabled) = 0;
+    /// Hides the display.
+    virtual void hideDisplay() = 0;
+    /// Lets pending events run (repaint, timer ticks, the Cancel button).
+    virtual void processEvents() = 0;
+};
+
+/// Installs the target used from now on; null restores the silent default.
+void setProgressTarget(ProgressTarget* target);
+
+/// The target in use.
+ProgressTarget& progressTarget();
+
+} // namespace velk
