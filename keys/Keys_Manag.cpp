@@ -92,6 +92,7 @@ TKManag_Form::TKManag_Form(QWidget* parent)
     const int widths[] = {80, 130, 60, 446};
     for (int c = 0; c < 4; ++c)
         KeyList->setColumnWidth(c, widths[c]);
+    KeyList->header()->setStretchLastSection(false);
     KeyList->headerItem()->setTextAlignment(1, Qt::AlignCenter);
     KeyList->headerItem()->setTextAlignment(2, Qt::AlignCenter);
     KeyList->setRootIsDecorated(false);

@@ -1,0 +1,405 @@
+// The keys window driven by object name with scripted message boxes, dialogs and
+// launcher; every keys file is read back through the keys-file store.
+#include "KeysFormsFixture.h"
+
+#include "app/ConfigRecord.h"
+
+#include <QHeaderView>
+#include <QLabel>
+
+namespace velk::test {
+namespace {
+
+using KeysWindowTest = KeysFormsTest;
+
+TEST_F(KeysWindowTest, OpensOnMissingDefaultFileSilentlyWithEmptyList)
+{
+    TKManag_Form& window = open();
+
+    EXPECT_EQ(window.windowTitle(), "Keys Management");
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(list()->topLevelItemCount(), 0);
+    EXPECT_TRUE(window.keyStore().empty());
+    EXPECT_EQ(child<QLineEdit>("Keys_Path")->text().toStdString(), keysPath);
+    EXPECT_FALSE(child<QPushButton>("Ok_Butt")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("Rem_Butt")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("Ok_Butt")->isDefault());
+    EXPECT_FALSE(cursor.busy);
+}
+
+TEST_F(KeysWindowTest, ListShowsColumnsAndRowsInFileOrder)
+{
+    writeKeys(keysPath, {makeKey(0x1a, "first", 1), makeKey(1, "second", 0), makeKey(256, "third", 7)});
+    open();
+
+    ASSERT_TRUE(messages().empty());
+    const QStringList headers = {"Key ID", "Creation date", "Algorithm", "Comments"};
+    const int widths[] = {80, 130, 60, 446};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(list()->headerItem()->text(c), headers[c]);
+        EXPECT_EQ(list()->columnWidth(c), widths[c]);
+    }
+    EXPECT_EQ(rowIds(), (std::vector<std::string>{"0x1a", "0x01", "0x100"}));
+    QTreeWidgetItem* first = list()->topLevelItem(0);
+    EXPECT_EQ(first->text(1), "Mon 01 03 2004 14:22");
+    EXPECT_EQ(first->textAlignment(1), int(Qt::AlignCenter));
+    EXPECT_EQ(first->text(2), "3DES");
+    EXPECT_EQ(list()->topLevelItem(1)->text(2), "DES");
+    EXPECT_EQ(list()->topLevelItem(2)->text(2), "3DES");
+    EXPECT_EQ(first->text(3), "first");
+    // Reading raises the counter to the last record's identifier, not the largest.
+    EXPECT_EQ(Config.KeyIdCounter, 256u);
+    EXPECT_EQ(cursor.log, (std::vector<std::string>{"busy", "normal"}));
+}
+
+TEST_F(KeysWindowTest, FileWithoutRecordsThenAddAndSaveWritesOneRecord)
+{
+    writeKeys(keysPath, {});
+    open();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, "No keys stored on file.");
+    EXPECT_EQ(messages()[0].caption, "VELK");
+    EXPECT_EQ(messages()[0].icon(), MB_ICONINFORMATION);
+
+    addKey("my first key");
+    ASSERT_EQ(rowIds(), (std::vector<std::string>{"0x01"}));
+    EXPECT_TRUE(form->keyStoreModified());
+    EXPECT_EQ(list()->selectedItems().size(), 0) << "the new row is not selected";
+    EXPECT_EQ(Config.KeyIdCounter, 1u);
+
+    boxes.answerNext(IDYES); // the file exists: overwrite
+    click("Save_Butt");
+    ASSERT_EQ(messages().size(), 3u);
+    EXPECT_EQ(messages()[1].text, "Key file already exists. Overwrite?");
+    EXPECT_EQ(messages()[1].caption, "VELK");
+    EXPECT_EQ(messages()[1].owner, nullptr);
+    EXPECT_EQ(messages()[1].style, unsigned(MB_ICONQUESTION | MB_YESNO));
+    EXPECT_EQ(messages()[2].text, "SUCCESSFUL! All changes saved.");
+    EXPECT_EQ(messages()[2].caption, "Keys Management");
+    EXPECT_FALSE(form->keyStoreModified());
+
+    const auto back = readKeysBack(keysPath);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].KeyId, 1u);
+    EXPECT_EQ(comment(back[0]), "my first key");
+    EXPECT_EQ(readFile(keysPath).size(), 4u + 320u);
+}
+
+TEST_F(KeysWindowTest, SaveToNewFileAsksNothingAndAnsweringNoKeepsTheOldFile)
+{
+    open();
+    addKey("new");
+    click("Save_Butt");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, "SUCCESSFUL! All changes saved.");
+    ASSERT_EQ(readKeysBack(keysPath).size(), 1u);
+
+    addKey("second");
+    const std::string before = readFile(keysPath);
+    click("Save_Butt"); // the script answers No
+    EXPECT_EQ(messages().back().text, "Key file already exists. Overwrite?");
+    EXPECT_EQ(readFile(keysPath), before);
+    EXPECT_TRUE(form->keyStoreModified());
+    EXPECT_FALSE(cursor.busy);
+}
+
+TEST_F(KeysWindowTest, ReadRemoveSaveRoundTrip)
+{
+    writeKeys(keysPath, {makeKey(1, "a"), makeKey(2, "b"), makeKey(3, "c")});
+    open();
+    click("Read_Butt");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, "SUCCESSFUL! All keys read.");
+    EXPECT_EQ(messages()[0].caption, "Keys Management");
+    EXPECT_EQ(messages()[0].icon(), MB_ICONINFORMATION);
+
+    selectRow(1);
+    EXPECT_TRUE(child<QPushButton>("Rem_Butt")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("Ok_Butt")->isEnabled());
+    click("Rem_Butt"); // answered No
+    EXPECT_EQ(messages().back().text, "WARNING: This operation cannot be undone! Are you sure?");
+    EXPECT_EQ(messages().back().style, unsigned(MB_ICONQUESTION | MB_YESNO));
+    EXPECT_EQ(rowIds().size(), 3u);
+
+    boxes.answerNext(IDYES);
+    click("Rem_Butt");
+    EXPECT_EQ(rowIds(), (std::vector<std::string>{"0x01", "0x03"}));
+    EXPECT_EQ(form->keyStore().size(), 2u);
+    EXPECT_TRUE(form->keyStoreModified());
+    EXPECT_EQ(readKeysBack(keysPath).size(), 3u) << "the file changes only with Save";
+
+    boxes.answerNext(IDYES);
+    click("Save_Butt");
+    const auto back = readKeysBack(keysPath);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(comment(back[0]), "a");
+    EXPECT_EQ(comment(back[1]), "c");
+}
+
+TEST_F(KeysWindowTest, RemovingTheLastRecordSavesAFourByteFile)
+{
+    writeKeys(keysPath, {makeKey(5, "only")});
+    open();
+    selectRow(0);
+    boxes.answerNext(IDYES);
+    click("Rem_Butt");
+    EXPECT_TRUE(form->keyStore().empty());
+    boxes.answerNext(IDYES);
+    click("Save_Butt");
+    EXPECT_EQ(readFile(keysPath), std::string("\x04\x00\x00\x00", 4));
+}
+
+TEST_F(KeysWindowTest, RemoveAndOkWithoutSelectionReportNoKeySelected)
+{
+    writeKeys(keysPath, {makeKey(1, "a")});
+    open();
+    form->Rem_ButtClick();
+    form->Ok_ButtClick();
+    ASSERT_EQ(messages().size(), 2u);
+    for (const ShownMessage& m : messages()) {
+        EXPECT_EQ(m.text, "Error: no key selected.");
+        EXPECT_EQ(m.caption, "Keys Management");
+        EXPECT_EQ(m.icon(), MB_ICONERROR);
+    }
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(KeysWindowTest, ChoosingAKeyHandsItOverAndEmptiesTheStore)
+{
+    const KeyRecord wanted = makeKey(0x22, "wanted", 0, 0x40);
+    writeKeys(keysPath, {makeKey(0x21, "other"), wanted});
+    Config.CurrentKeyId = 9;
+    open();
+    const std::string edited = folder + "copy-of-keys.velk";
+    child<QLineEdit>("Keys_Path")->setText(QString::fromStdString(edited));
+    selectRow(1);
+    click("Ok_Butt");
+
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(std::memcmp(&CurrentKey, &wanted, sizeof wanted), 0);
+    EXPECT_TRUE(CurrentKeyValid);
+    EXPECT_EQ(Config.CurrentKeyId, 0x22u);
+    EXPECT_EQ(Config.CurrentAlgorithm, 0);
+    EXPECT_EQ(fieldText(Config.CurrentKeysPath, 256), edited) << "the path field as it stood";
+    EXPECT_TRUE(form->keyStore().empty());
+    EXPECT_EQ(list()->topLevelItemCount(), 0) << "closing empties the list";
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(KeysWindowTest, DoubleClickOnARowChoosesItAndOnEmptyListReportsNoSelection)
+{
+    writeKeys(keysPath, {makeKey(1, "a"), makeKey(2, "b")});
+    open();
+    QWidget* viewport = list()->viewport();
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(5, viewport->height() - 3));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, "Error: no key selected.");
+    EXPECT_TRUE(form->isVisible());
+
+    const QRect row = list()->visualItemRect(list()->topLevelItem(1));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(CurrentKey.KeyId, 2u);
+}
+
+TEST_F(KeysWindowTest, ReleasingTheMouseOverTheListWithNothingSelectedDisablesTheChoice)
+{
+    writeKeys(keysPath, {makeKey(1, "a")});
+    open();
+    selectRow(0);
+    ASSERT_TRUE(child<QPushButton>("Ok_Butt")->isEnabled());
+    list()->clearSelection(); // unselecting enables, like selecting
+    EXPECT_TRUE(child<QPushButton>("Ok_Butt")->isEnabled());
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                      QPoint(5, list()->viewport()->height() - 3));
+    EXPECT_FALSE(child<QPushButton>("Ok_Butt")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("Rem_Butt")->isEnabled());
+}
+
+TEST_F(KeysWindowTest, TwoRecordsWithOneIdentifierActOnTheFirst)
+{
+    writeKeys(keysPath, {makeKey(7, "first seven", 1, 0x10), makeKey(7, "second seven", 1, 0x60)});
+    open();
+
+    // Removing the second row removes the first record, and the row that was selected.
+    selectRow(1);
+    boxes.answerNext(IDYES);
+    click("Rem_Butt");
+    ASSERT_EQ(form->keyStore().size(), 1u);
+    EXPECT_EQ(comment(form->keyStore()[0]), "second seven");
+    ASSERT_EQ(list()->topLevelItemCount(), 1);
+    EXPECT_EQ(list()->topLevelItem(0)->text(3), "first seven");
+
+    // Choosing either row of a fresh read gives the first record.
+    form->done(QDialog::Rejected);
+    open();
+    selectRow(1);
+    click("Ok_Butt");
+    EXPECT_EQ(comment(CurrentKey), "first seven");
+}
+
+TEST_F(KeysWindowTest, CancelWithChangesAsksAndNoKeepsTheWindowOpen)
+{
+    open();
+    addKey("unsaved");
+    click("Cancel_Butt"); // answered No
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text,
+              "Changes have been made to current keyfile since reading. Closing will result in "
+              "losing them. Continue?");
+    EXPECT_EQ(messages()[0].caption, "VELK");
+    EXPECT_EQ(messages()[0].style, unsigned(MB_YESNO));
+    EXPECT_TRUE(form->isVisible());
+
+    boxes.answerNext(IDYES);
+    QTest::keyClick(form.get(), Qt::Key_Escape); // Escape is "Cancel"
+    EXPECT_EQ(messages().size(), 2u);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+
+    open();
+    EXPECT_TRUE(form->keyStore().empty()) << "the added key is gone";
+    click("Cancel_Butt");
+    EXPECT_EQ(messages().size(), 2u) << "a second Cancel asks nothing";
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(KeysWindowTest, CloseBoxAsksNothingAboutUnsavedChanges)
+{
+    open();
+    addKey("unsaved");
+    form->close();
+    EXPECT_TRUE(messages().empty());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_EQ(CurrentKey.KeyId, 0u);
+}
+
+struct FailedRead {
+    const char* name;
+    std::string bytes;       // file content; "missing" when no file
+    bool missing;
+    const char* text;        // expected message ("%s" = the path)
+    const char* caption;
+};
+
+class KeysWindowFailedReadTest : public KeysFormsTest,
+                                 public ::testing::WithParamInterface<FailedRead> {};
+
+TEST_P(KeysWindowFailedReadTest, ReportsAndLeavesStoreAndListEmpty)
+{
+    const FailedRead& c = GetParam();
+    writeKeys(keysPath, {makeKey(1, "a"), makeKey(2, "b")});
+    open();
+    selectRow(0);
+    const std::string bad = folder + "bad.velk";
+    if (!c.missing)
+        writeFile(bad, c.bytes);
+    child<QLineEdit>("Keys_Path")->setText(QString::fromStdString(bad));
+    click("Read_Butt");
+
+    ASSERT_EQ(messages().size(), 1u);
+    std::string expected = c.text;
+    if (const auto at = expected.find("%s"); at != std::string::npos)
+        expected.replace(at, 2, bad);
+    EXPECT_EQ(messages()[0].text, expected);
+    EXPECT_EQ(messages()[0].caption, c.caption);
+    EXPECT_EQ(messages()[0].icon(), MB_ICONERROR);
+    EXPECT_TRUE(form->keyStore().empty());
+    EXPECT_EQ(list()->topLevelItemCount(), 0);
+    EXPECT_FALSE(cursor.busy);
+
+    // Saving now writes a file without records (after the overwrite question).
+    child<QLineEdit>("Keys_Path")->setText(QString::fromStdString(keysPath));
+    boxes.answerNext(IDYES);
+    click("Save_Butt");
+    EXPECT_TRUE(readKeysBack(keysPath).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeysWindowFailedReadTest,
+    ::testing::Values(
+        FailedRead{"Missing", "", true, "Error reading keys. No file on media.", "Key Management"},
+        FailedRead{"TooShort", "abc", false, "ERROR! KEYS FILE\n%s\nCORRUPTED! UNABLE TO USE IT!",
+                   "VELK"},
+        FailedRead{"LengthMismatch", std::string("\xe8\x03\x00\x00xxxx", 8), false,
+                   "ERROR! KEYS FILE CORRUPTED! UNABLE TO USE IT!", "VELK"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeysWindowTest, CorruptDefaultFileIsReportedOnOpening)
+{
+    writeFile(keysPath, "ab");
+    open();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, "ERROR! KEYS FILE\n" + keysPath + "\nCORRUPTED! UNABLE TO USE IT!");
+    EXPECT_EQ(messages()[0].caption, "VELK");
+}
+
+TEST_F(KeysWindowTest, SaveThatCannotOpenTheFileReportsIt)
+{
+    open();
+    addKey("k");
+    child<QLineEdit>("Keys_Path")->setText(QString::fromStdString(folder + "no-such-dir/keys.velk"));
+    click("Save_Butt");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, "Error: unable to open file on media to save changes.");
+    EXPECT_EQ(messages()[0].caption, "Key Management");
+    EXPECT_EQ(messages()[0].icon(), MB_ICONERROR);
+    EXPECT_TRUE(form->keyStoreModified());
+    EXPECT_FALSE(cursor.busy);
+}
+
+TEST_F(KeysWindowTest, HomeRelativePathIsReadAndSaved)
+{
+    writeKeys(testHome() + "/home-keys.velk", {makeKey(3, "at home")});
+    setFieldText(Config.DefaultKeysPath, sizeof Config.DefaultKeysPath, "~/home-keys.velk");
+    open();
+    EXPECT_EQ(rowIds(), (std::vector<std::string>{"0x03"}));
+    selectRow(0);
+    click("Ok_Butt");
+    EXPECT_EQ(fieldText(Config.CurrentKeysPath, 256), "~/home-keys.velk");
+}
+
+TEST_F(KeysWindowTest, PathTooLongForTheSettingsIsRefusedOnChoosing)
+{
+    writeKeys(keysPath, {makeKey(1, "a")});
+    open();
+    const std::string longPath = "/" + std::string(300, 'p');
+    child<QLineEdit>("Keys_Path")->setText(QString::fromStdString(longPath));
+    selectRow(0);
+    click("Ok_Butt");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, pathTooLongText(longPath));
+    EXPECT_EQ(messages()[0].icon(), MB_ICONERROR);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(CurrentKey.KeyId, 0u);
+    EXPECT_EQ(fieldText(Config.CurrentKeysPath, 256), configrecord::kDefaultKeysPath);
+}
+
+TEST_F(KeysWindowTest, BrowsePutsTheChosenFileIntoThePathWithoutReading)
+{
+    open();
+    dialogs.nextSave.push_back(folder + "chosen.velk");
+    click("Browse_KFile");
+    EXPECT_EQ(child<QLineEdit>("Keys_Path")->text().toStdString(), folder + "chosen.velk");
+    EXPECT_EQ(dialogs.filters, (std::vector<std::string>{""}));
+    click("Browse_KFile"); // cancelled: unchanged
+    EXPECT_EQ(child<QLineEdit>("Keys_Path")->text().toStdString(), folder + "chosen.velk");
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(KeysWindowTest, HelpWithoutHelpPagesShowsTheHelpErrorOwnedByTheWindow)
+{
+    open();
+    click("Help_Butt");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text,
+              "ERROR: Cannot find help file or no html viewer defined. Try installing Web Browser.");
+    EXPECT_EQ(messages()[0].owner, form.get());
+    EXPECT_TRUE(launcher.documents.empty());
+}
+
+} // namespace
+} // namespace velk::test

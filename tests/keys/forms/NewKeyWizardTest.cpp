@@ -1,0 +1,278 @@
+// The two new-key steps: identifier and date rules of step 1, and the sampler,
+// keyboard field and "OK" rule of step 2 with a scripted cursor.
+#include "KeysFormsFixture.h"
+
+#include "keys/CreationDate.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace velk::test {
+namespace {
+
+using KeysNewKeyWizardTest = KeysFormsTest;
+
+TEST_F(KeysNewKeyWizardTest, CancellingStepOneKeepsTheNextIdentifier)
+{
+    Config.KeyIdCounter = 5;
+    open();
+    QString shownFirst, shownSecond;
+    driver.when<TNewKeyDialog>([&](TNewKeyDialog& step1) {
+        shownFirst = child<QLabel>("KeyInfoText", &step1)->text();
+        child<QPushButton>("CancelBtn", &step1)->click();
+    });
+    click("New_Butt");
+    EXPECT_EQ(form->pendingKey().KeyId, 5u);
+    // The close box behaves like Cancel.
+    driver.when<TNewKeyDialog>([&](TNewKeyDialog& step1) {
+        shownSecond = child<QLabel>("KeyInfoText", &step1)->text();
+        step1.close();
+    });
+    click("New_Butt");
+    ASSERT_TRUE(driver.done());
+    EXPECT_EQ(form->pendingKey().KeyId, 5u);
+    EXPECT_EQ(fieldText(form->pendingKey().Comment, 259), "");
+
+    EXPECT_TRUE(shownFirst.startsWith("KeyID: 0x06 \nCreation date: ")) << shownFirst.toStdString();
+    EXPECT_EQ(shownFirst, shownSecond);
+    EXPECT_TRUE(form->keyStore().empty());
+    EXPECT_EQ(Config.KeyIdCounter, 5u);
+
+    addKey("six");
+    ASSERT_EQ(form->keyStore().size(), 1u);
+    EXPECT_EQ(form->keyStore()[0].KeyId, 6u);
+    EXPECT_EQ(Config.KeyIdCounter, 6u);
+}
+
+TEST_F(KeysNewKeyWizardTest, CounterAtZeroStartsAgainAtOneWhateverTheFileHolds)
+{
+    writeKeys(keysPath, {makeKey(1, "old one")});
+    open();
+    Config.KeyIdCounter = 0; // as after "Reset IDs"
+    addKey("new one");
+    EXPECT_EQ(rowIds(), (std::vector<std::string>{"0x01", "0x01"}));
+    EXPECT_EQ(Config.KeyIdCounter, 1u);
+}
+
+TEST_F(KeysNewKeyWizardTest, StepOneOpensWithTheDefaultAlgorithmAndAnEmptyComment)
+{
+    for (const std::int32_t algorithm : {0, 1, 5}) {
+        Config.DefaultAlgorithm = algorithm;
+        KeyRecord pending{};
+        TNewKeyDialog step1(pending);
+        child<QLineEdit>("CommentField", &step1)->setText("left over");
+        step1.show();
+        EXPECT_EQ(step1.windowTitle(), "Add New Key   (STEP 1 of 2)");
+        EXPECT_EQ(child<QRadioButton>("n_opt_DES", &step1)->isChecked(), algorithm == 0);
+        EXPECT_EQ(child<QRadioButton>("n_opt_3DES", &step1)->isChecked(), algorithm != 0);
+        EXPECT_EQ(child<QRadioButton>("n_opt_DES", &step1)->toolTip(), "Weaker but faster algorithm.");
+        EXPECT_EQ(child<QRadioButton>("n_opt_3DES", &step1)->toolTip(),
+                  "Stronger but slower algorithm. <Recommended>");
+        EXPECT_TRUE(child<QLineEdit>("CommentField", &step1)->text().isEmpty());
+        EXPECT_EQ(pending.KeyId, 1u);
+        const std::string date = fieldText(pending.CreationDate, 25);
+        EXPECT_TRUE(QRegularExpression("^(Sun|Mon|Tue|Wed|Thu|Fri|Sat) \\d\\d \\d\\d \\d{4} \\d\\d:\\d\\d$")
+                        .match(QString::fromStdString(date))
+                        .hasMatch())
+            << date;
+        step1.OKBtnClick();
+        EXPECT_EQ(pending.Algorithm, algorithm == 0 ? 0u : 1u);
+    }
+}
+
+TEST_F(KeysNewKeyWizardTest, CreationDateIsEnglishWhateverTheLocale)
+{
+    std::tm sunday{};
+    sunday.tm_year = 104;
+    sunday.tm_mon = 1;
+    sunday.tm_mday = 1;
+    sunday.tm_wday = 0;
+    sunday.tm_hour = 9;
+    sunday.tm_min = 5;
+    EXPECT_EQ(formatCreationDate(sunday), "Sun 01 02 2004 09:05");
+    std::tm monday = sunday;
+    monday.tm_mon = 2;
+    monday.tm_wday = 1;
+    monday.tm_hour = 14;
+    monday.tm_min = 22;
+    EXPECT_EQ(formatCreationDate(monday), "Mon 01 03 2004 14:22");
+}
+
+TEST_F(KeysNewKeyWizardTest, LongCommentIsCutAtACharacterBoundary)
+{
+    open();
+    std::string accents;
+    for (int i = 0; i < 200; ++i)
+        accents += "\xc3\xa9"; // é, two bytes
+    addKey(accents);
+    ASSERT_EQ(form->keyStore().size(), 1u);
+    const std::string stored = comment(form->keyStore()[0]);
+    EXPECT_EQ(stored.size(), 258u);
+    EXPECT_EQ(stored, accents.substr(0, 258));
+
+    addKey(std::string(300, 'x'));
+    EXPECT_EQ(comment(form->keyStore()[1]), std::string(258, 'x'));
+}
+
+TEST_F(KeysNewKeyWizardTest, DesKeyKeepsOnlyItsFirstEightBytes)
+{
+    open();
+    addKey("des", /*des=*/true);
+    addKey("3des", /*des=*/false);
+    const KeyRecord& des = form->keyStore()[0];
+    const KeyRecord& triple = form->keyStore()[1];
+    EXPECT_EQ(des.Algorithm, 0u);
+    EXPECT_EQ(triple.Algorithm, 1u);
+    EXPECT_EQ(list()->topLevelItem(0)->text(2), "DES");
+    for (int i = 8; i < 24; ++i)
+        EXPECT_EQ(des.KeyBytes[i], 0) << i;
+    EXPECT_EQ(std::memcmp(des.KeyBytes, triple.KeyBytes, 8), 0) << "same cursor path and text";
+    EXPECT_EQ(std::memcmp(triple.KeyBytes, form->pendingKey().KeyBytes, 24), 0);
+}
+
+// Step 2 on its own, shown without a modal loop; the test plays the timer.
+class KeysSamplerTest : public KeysFormsTest {
+protected:
+    void SetUp() override
+    {
+        KeysFormsTest::SetUp();
+        mouse.current = QPoint(500, 400);
+        step2 = std::make_unique<TNewKeyDlg2>(pending);
+        step2->show();
+    }
+    void TearDown() override
+    {
+        step2.reset();
+        KeysFormsTest::TearDown();
+    }
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            step2->Timer1Timer();
+    }
+    void type(const QString& text) { typeText(field(), text); }
+    QLineEdit* field() { return child<QLineEdit>("Keyb_Field", step2.get()); }
+    QPushButton* ok() { return child<QPushButton>("OKBtn", step2.get()); }
+    QProgressBar* bar(const char* name) { return child<QProgressBar>(name, step2.get()); }
+    QString status(const char* name) { return child<QLabel>(name, step2.get())->text(); }
+    QTimer* timer() { return child<QTimer>("Timer1", step2.get()); }
+
+    KeyRecord pending{};
+    std::unique_ptr<TNewKeyDlg2> step2;
+};
+
+TEST_F(KeysSamplerTest, OpensWaitingWithTheSlowFirstTick)
+{
+    EXPECT_EQ(step2->windowTitle(), "Add New Key   (STEP 2 of 2)");
+    EXPECT_EQ(status("Mouse_Status"), "Mouse Status: MOVE MOUSE!");
+    EXPECT_EQ(status("Keyb_Status"), "Keyboard Status: TYPE!");
+    EXPECT_EQ(field()->toolTip(), "Type random characters");
+    EXPECT_FALSE(ok()->isEnabled());
+    EXPECT_TRUE(timer()->isActive());
+    EXPECT_EQ(timer()->interval(), 2000);
+    ticks(1);
+    EXPECT_EQ(timer()->interval(), 300);
+    EXPECT_EQ(bar("Mouse_ProgressBar")->maximum(), 24);
+    EXPECT_EQ(bar("Keyb_ProgressBar")->maximum(), 24);
+}
+
+TEST_F(KeysSamplerTest, MouseThatNeverMovesNeverEnablesOk)
+{
+    type(QString(24, 'k'));
+    ticks(100);
+    EXPECT_EQ(bar("Mouse_ProgressBar")->value(), 0);
+    EXPECT_FALSE(ok()->isEnabled());
+    EXPECT_TRUE(timer()->isActive());
+    EXPECT_EQ(status("Keyb_Status"), "Keyboard Status: Completed.");
+}
+
+TEST_F(KeysSamplerTest, HorizontalMovementAloneCountsAndPositions256ApartGiveEqualBytes)
+{
+    mouse.path = {QPoint(501, 400), QPoint(501, 400), QPoint(757, 400)};
+    ticks(3);
+    EXPECT_EQ(bar("Mouse_ProgressBar")->value(), 4);
+    const std::uint8_t expected[] = {0xf5, 0x90, 0xf5, 0x90}; // 501 & 255, 400 & 255, twice
+    EXPECT_EQ(std::memcmp(pending.KeyBytes, expected, 4), 0);
+}
+
+TEST_F(KeysSamplerTest, KeyBytesAreCursorLowBytesPlusCharacterCodes)
+{
+    const std::deque<QPoint> path = {{-3, 7},    {300, 7},   {300, 520}, {1, 2},
+                                     {1, 3},     {1024, 3},  {77, 88},   {78, 88},
+                                     {600, 601}, {602, 603}, {604, 605}, {255, 256}};
+    mouse.path = path;
+    // "é" is U+00E9 (0xE9), "Ж" U+0416 counts as 0x16, "€" U+20AC as 0xAC.
+    const QString typed = QStringLiteral("A\u00e9\u0416\u20acbcdefghijklmnopqrstu");
+    ASSERT_EQ(typed.size(), 24);
+    ticks(12);
+    EXPECT_EQ(status("Mouse_Status"), "Mouse Status: Completed.");
+    EXPECT_FALSE(timer()->isActive());
+    EXPECT_FALSE(ok()->isEnabled());
+    type(typed);
+    ASSERT_TRUE(ok()->isEnabled());
+    EXPECT_FALSE(field()->isEnabled());
+    ok()->click();
+    EXPECT_EQ(step2->result(), QDialog::Accepted);
+
+    std::uint8_t expected[24];
+    for (int i = 0; i < 12; ++i) {
+        expected[2 * i] = static_cast<std::uint8_t>(path[i].x());
+        expected[2 * i + 1] = static_cast<std::uint8_t>(path[i].y());
+    }
+    for (int i = 0; i < 24; ++i)
+        expected[i] = static_cast<std::uint8_t>(expected[i] + (typed.at(i).unicode() & 0xff));
+    EXPECT_EQ(std::memcmp(pending.KeyBytes, expected, 24), 0);
+    EXPECT_TRUE(field()->text().isEmpty()) << "the typed material leaves the field";
+}
+
+TEST_F(KeysSamplerTest, TypingFirstWaitsForTheTwelfthSample)
+{
+    type(QString(24, 'z'));
+    EXPECT_FALSE(field()->isEnabled());
+    EXPECT_FALSE(ok()->isEnabled());
+    mouse.path = twelveMoves();
+    ticks(11);
+    EXPECT_FALSE(ok()->isEnabled());
+    ticks(1);
+    EXPECT_TRUE(ok()->isEnabled());
+}
+
+TEST_F(KeysSamplerTest, KeyboardBarFollowsDeletionsAndTheFieldTakes24MaskedCharacters)
+{
+    type("abcde");
+    EXPECT_EQ(bar("Keyb_ProgressBar")->value(), 5);
+    EXPECT_EQ(field()->displayText(), "*****");
+    QTest::keyClick(field(), Qt::Key_Backspace);
+    QTest::keyClick(field(), Qt::Key_Backspace);
+    EXPECT_EQ(bar("Keyb_ProgressBar")->value(), 3);
+    type(QString(40, 'q'));
+    EXPECT_EQ(field()->text().size(), 24);
+    EXPECT_EQ(bar("Keyb_ProgressBar")->value(), 24);
+    EXPECT_FALSE(field()->isEnabled());
+}
+
+TEST_F(KeysSamplerTest, CancelAndCloseBoxStopTheSamplerAndKeepTheSamples)
+{
+    mouse.path = {QPoint(1, 2), QPoint(3, 4)};
+    ticks(2);
+    child<QPushButton>("CancelBtn", step2.get())->click();
+    EXPECT_FALSE(timer()->isActive());
+    EXPECT_EQ(step2->result(), QDialog::Rejected);
+    const std::uint8_t sampled[] = {1, 2, 3, 4};
+    EXPECT_EQ(std::memcmp(pending.KeyBytes, sampled, 4), 0);
+
+    // A new showing starts over.
+    step2->show();
+    EXPECT_EQ(bar("Mouse_ProgressBar")->value(), 0);
+    EXPECT_TRUE(field()->isEnabled());
+    EXPECT_TRUE(timer()->isActive());
+    EXPECT_EQ(timer()->interval(), 2000);
+    step2->close();
+    EXPECT_FALSE(timer()->isActive());
+    EXPECT_FALSE(step2->isVisible());
+}
+
+} // namespace
+} // namespace velk::test
