@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ShellExtObject.h"
+
+namespace velk::shellext {
+
+/// The handler class VELKCryptShellExt.
+class TVELKCryptShellExtImpl final
+    : public ShellExtObject<TVELKCryptShellExtImpl, IVELKCryptShellExt> {
+public:
+    static constexpr const IID& kOwnIid = IID_IVELKCryptShellExt;
+
+    explicit TVELKCryptShellExtImpl(IUnknown* outer) : ShellExtObject(outer) {}
+    ~TVELKCryptShellExtImpl() = default;
+
+    /// Writes (or removes) the class's registry entries; the object map's registration
+    /// function.
+    static HRESULT UpdateRegistry(bool doRegister);
+
+    HRESULT Initialize(PCIDLIST_ABSOLUTE folder, IDataObject* data, HKEY progId) override;
+    HRESULT QueryContextMenu(HMENU menu, UINT index, UINT firstId, UINT lastId,
+                             UINT flags) override;
+    HRESULT InvokeCommand(CMINVOKECOMMANDINFO* info) override;
+    HRESULT GetCommandString(UINT_PTR offset, UINT type, UINT* reserved, char* name,
+                             UINT size) override;
+};
+
+} // namespace velk::shellext

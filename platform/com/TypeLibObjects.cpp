@@ -1,0 +1,260 @@
+// ITypeLib and ITypeInfo over a library read once into memory, and LoadTypeLib.
+#include "TypeLib.h"
+
+#include "ElfResource.h"
+#include "MsftFormat.h"
+#include "MsftReader.h"
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace velk::com {
+namespace {
+
+// Larger files are no type library or module of ours.
+constexpr std::size_t kMaxFileSize = 64u << 20;
+
+void copyDocumentation(const std::string& name, const std::string& doc, DWORD context,
+                       const std::string& file, std::string* nameOut, std::string* docOut,
+                       DWORD* contextOut, std::string* fileOut)
+{
+    if (nameOut)
+        *nameOut = name;
+    if (docOut)
+        *docOut = doc;
+    if (contextOut)
+        *contextOut = context;
+    if (fileOut)
+        *fileOut = file;
+}
+
+class TypeLib final : public ITypeLib {
+public:
+    explicit TypeLib(TypeLibData data) : m_data(std::move(data)) {}
+
+    const TypeLibData& data() const { return m_data; }
+
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (iid != IID_IUnknown && iid != IID_ITypeLib)
+            return E_NOINTERFACE;
+        *object = static_cast<ITypeLib*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        const ULONG left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    UINT GetTypeInfoCount() override { return static_cast<UINT>(m_data.types.size()); }
+    HRESULT GetTypeInfo(UINT index, ITypeInfo** info) override;
+    HRESULT GetTypeInfoType(UINT index, TYPEKIND* kind) override
+    {
+        if (!kind)
+            return E_INVALIDARG;
+        if (index >= m_data.types.size())
+            return TYPE_E_ELEMENTNOTFOUND;
+        *kind = m_data.types[index].kind;
+        return S_OK;
+    }
+    HRESULT GetTypeInfoOfGuid(const GUID& guid, ITypeInfo** info) override
+    {
+        if (!info)
+            return E_INVALIDARG;
+        *info = nullptr;
+        for (UINT i = 0; i < m_data.types.size(); ++i)
+            if (m_data.types[i].guid == guid)
+                return GetTypeInfo(i, info);
+        return TYPE_E_ELEMENTNOTFOUND;
+    }
+    HRESULT GetLibAttr(TLIBATTR** attributes) override
+    {
+        if (!attributes)
+            return E_INVALIDARG;
+        *attributes = new TLIBATTR{m_data.guid, m_data.lcid, m_data.sysKind, m_data.majorVersion,
+                                   m_data.minorVersion, m_data.flags};
+        return S_OK;
+    }
+    HRESULT GetDocumentation(int index, std::string* name, std::string* doc, DWORD* context,
+                             std::string* file) override
+    {
+        if (index == -1) {
+            copyDocumentation(m_data.name, m_data.docString, m_data.helpContext,
+                              m_data.helpFile, name, doc, context, file);
+            return S_OK;
+        }
+        if (index < 0 || static_cast<std::size_t>(index) >= m_data.types.size())
+            return TYPE_E_ELEMENTNOTFOUND;
+        const TypeInfoData& type = m_data.types[static_cast<std::size_t>(index)];
+        copyDocumentation(type.name, type.docString, type.helpContext, m_data.helpFile, name,
+                          doc, context, file);
+        return S_OK;
+    }
+    void ReleaseTLibAttr(TLIBATTR* attributes) override { delete attributes; }
+
+private:
+    ~TypeLib() = default;
+
+    TypeLibData m_data;
+    std::atomic<ULONG> m_refs{1};
+};
+
+class TypeInfo final : public ITypeInfo {
+public:
+    TypeInfo(TypeLib* library, UINT index) : m_library(library), m_index(index)
+    {
+        m_library->AddRef();
+    }
+
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (iid != IID_IUnknown && iid != IID_ITypeInfo)
+            return E_NOINTERFACE;
+        *object = static_cast<ITypeInfo*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        const ULONG left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    HRESULT GetTypeAttr(TYPEATTR** attributes) override
+    {
+        if (!attributes)
+            return E_INVALIDARG;
+        const TypeInfoData& t = type();
+        *attributes = new TYPEATTR{t.guid, m_library->data().lcid, t.kind,
+                                   static_cast<WORD>(t.implTypes.size()), t.flags,
+                                   t.majorVersion, t.minorVersion};
+        return S_OK;
+    }
+    HRESULT GetRefTypeOfImplType(UINT index, HREFTYPE* ref) override
+    {
+        if (!ref)
+            return E_INVALIDARG;
+        if (index >= type().implTypes.size())
+            return TYPE_E_ELEMENTNOTFOUND;
+        // Local types are named by their index; imported ones by an odd number, as in
+        // the file, so that GetRefTypeInfo can tell them apart.
+        const int local = type().implTypes[index].localIndex;
+        *ref = local >= 0 ? static_cast<HREFTYPE>(local) << 2 : msft::kImportedRefBit;
+        return S_OK;
+    }
+    HRESULT GetImplTypeFlags(UINT index, int* flags) override
+    {
+        if (!flags)
+            return E_INVALIDARG;
+        if (index >= type().implTypes.size())
+            return TYPE_E_ELEMENTNOTFOUND;
+        *flags = type().implTypes[index].flags;
+        return S_OK;
+    }
+    HRESULT GetDocumentation(MEMBERID member, std::string* name, std::string* doc,
+                             DWORD* context, std::string* file) override
+    {
+        if (member != MEMBERID_NIL)
+            return TYPE_E_ELEMENTNOTFOUND; // the types of this system have no members
+        return m_library->GetDocumentation(static_cast<int>(m_index), name, doc, context, file);
+    }
+    HRESULT GetRefTypeInfo(HREFTYPE ref, ITypeInfo** info) override
+    {
+        if (!info)
+            return E_INVALIDARG;
+        *info = nullptr;
+        if (ref & msft::kImportedRefBit)
+            return TYPE_E_ELEMENTNOTFOUND;
+        return m_library->GetTypeInfo(ref >> 2, info);
+    }
+    HRESULT GetContainingTypeLib(ITypeLib** library, UINT* index) override
+    {
+        if (library) {
+            *library = m_library;
+            m_library->AddRef();
+        }
+        if (index)
+            *index = m_index;
+        return S_OK;
+    }
+    void ReleaseTypeAttr(TYPEATTR* attributes) override { delete attributes; }
+
+private:
+    ~TypeInfo() { m_library->Release(); }
+    const TypeInfoData& type() const { return m_library->data().types[m_index]; }
+
+    TypeLib* m_library;
+    UINT m_index;
+    std::atomic<ULONG> m_refs{1};
+};
+
+HRESULT TypeLib::GetTypeInfo(UINT index, ITypeInfo** info)
+{
+    if (!info)
+        return E_INVALIDARG;
+    *info = nullptr;
+    if (index >= m_data.types.size())
+        return TYPE_E_ELEMENTNOTFOUND;
+    *info = new TypeInfo(this, index);
+    return S_OK;
+}
+
+bool readFile(const std::string& path, std::vector<unsigned char>* bytes)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFileSize)
+        return false;
+    bytes->resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes->data()), size));
+}
+
+} // namespace
+
+HRESULT LoadTypeLib(const std::string& path, ITypeLib** library)
+{
+    if (!library)
+        return E_INVALIDARG;
+    *library = nullptr;
+    std::vector<unsigned char> bytes;
+    if (!readFile(path, &bytes))
+        return TYPE_E_CANTLOADLIBRARY;
+    std::size_t offset = 0;
+    std::size_t length = bytes.size();
+    if (!findElfSection(bytes.data(), bytes.size(), VELK_TYPELIB_RESOURCE_SECTION, &offset,
+                        &length)) {
+        // Not a module with a library resource: it must be a library itself.
+        if (bytes.size() < 4 || bytes[0] != 'M' || bytes[1] != 'S' || bytes[2] != 'F'
+            || bytes[3] != 'T')
+            return TYPE_E_CANTLOADLIBRARY;
+    }
+    TypeLibData data;
+    const HRESULT hr = readMsftTypeLib(bytes.data() + offset, length, &data);
+    if (FAILED(hr))
+        return hr;
+    *library = new TypeLib(std::move(data));
+    return S_OK;
+}
+
+} // namespace velk::com
