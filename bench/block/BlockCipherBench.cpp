@@ -5,6 +5,7 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 #include "cipher/block/BlockCipher.h"
+#include "cipher/block/CipherPath.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/des.h>
@@ -38,6 +39,7 @@ const std::uint8_t kKey[24] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0
 
 void velkCipher(benchmark::State& state, std::uint32_t algorithm)
 {
+    velk::setCipherPath(velk::CipherPath::Auto);
     auto cipher = velk::makeBlockCipher(algorithm, kKey);
     std::uint8_t* data = buffer().data();
     for (auto _ : state) {
@@ -55,6 +57,20 @@ void VelkDes(benchmark::State& state)
 void VelkTripleDes(benchmark::State& state)
 {
     velkCipher(state, 1);
+}
+
+// One formulation forced, to follow each step of the work.
+void velkOnPath(benchmark::State& state, std::uint32_t algorithm, velk::CipherPath path)
+{
+    velk::setCipherPath(path);
+    auto cipher = velk::makeBlockCipher(algorithm, kKey);
+    std::uint8_t* data = buffer().data();
+    for (auto _ : state) {
+        cipher->encryptBlocks(data, data, kBlocks);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBufferBytes);
+    velk::setCipherPath(velk::CipherPath::Auto);
 }
 
 void OpenSslDes(benchmark::State& state)
@@ -142,6 +158,22 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     buffer();
+    const std::pair<velk::CipherPath, const char*> paths[] = {
+        {velk::CipherPath::Table, "Table"},
+        {velk::CipherPath::Portable, "Portable"},
+        {velk::CipherPath::Sse2, "Sse2"},
+        {velk::CipherPath::Avx2, "Avx2"},
+    };
+    for (const auto& [path, name] : paths) {
+        if (!velk::cipherPathSupported(path))
+            continue;
+        for (std::uint32_t algorithm : {0u, 1u}) {
+            std::string label = std::string(algorithm == 0 ? "VelkDes/" : "VelkTripleDes/") + name;
+            benchmark::RegisterBenchmark(label.c_str(), velkOnPath, algorithm, path)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5);
+        }
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

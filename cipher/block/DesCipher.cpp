@@ -6,9 +6,12 @@ namespace velk {
 
 DesCipher::DesCipher(const std::uint8_t key[8], const SBoxTable& sboxes)
     : m_tables(DesLookupTables::forSBoxes(sboxes))
+    , m_circuits(circuitSetFor(sboxes))
 {
     DesSubkeys subkeys = computeDesSubkeys(key);
     m_keys = packTableRoundKeys(subkeys);
+    if (m_circuits)
+        m_slicedKeys = makeBitslicedRoundKeys(subkeys);
     secureZeroObject(subkeys);
 }
 
@@ -20,6 +23,7 @@ DesCipher::~DesCipher()
 void DesCipher::clear()
 {
     secureZeroObject(m_keys);
+    secureZeroObject(m_slicedKeys);
 }
 
 void DesCipher::encryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const
@@ -34,6 +38,17 @@ void DesCipher::decryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::si
 
 void DesCipher::run(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, bool decrypt) const
 {
+    if (m_circuits) {
+        BitslicedJob job;
+        job.keys[0] = m_slicedKeys.mask.data();
+        job.decrypt[0] = decrypt;
+        job.stages = 1;
+        job.circuits = *m_circuits;
+        std::size_t done = runBitsliced(job, in, out, blocks);
+        in += 8 * done;
+        out += 8 * done;
+        blocks -= done;
+    }
     const DesLookupTables& t = *m_tables;
     for (std::size_t i = 0; i < blocks; ++i, in += 8, out += 8) {
         std::uint64_t v = t.initialPermutation(loadBlock(in));

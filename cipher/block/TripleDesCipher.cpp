@@ -6,10 +6,13 @@ namespace velk {
 
 TripleDesCipher::TripleDesCipher(const std::uint8_t keyBytes[24], const SBoxTable& sboxes)
     : m_tables(DesLookupTables::forSBoxes(sboxes))
+    , m_circuits(circuitSetFor(sboxes))
 {
     for (int i = 0; i < 3; ++i) {
         DesSubkeys subkeys = computeDesSubkeys(keyBytes + 8 * i);
         m_keys[i] = packTableRoundKeys(subkeys);
+        if (m_circuits)
+            m_slicedKeys[i] = makeBitslicedRoundKeys(subkeys);
         secureZeroObject(subkeys);
     }
 }
@@ -22,6 +25,7 @@ TripleDesCipher::~TripleDesCipher()
 void TripleDesCipher::clear()
 {
     secureZero(m_keys, sizeof m_keys);
+    secureZero(m_slicedKeys, sizeof m_slicedKeys);
 }
 
 void TripleDesCipher::encryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const
@@ -38,6 +42,21 @@ void TripleDesCipher::decryptBlocks(const std::uint8_t* in, std::uint8_t* out, s
 // back on the halves; each stage leaves them exchanged, as the next one expects.
 void TripleDesCipher::run(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, bool decrypt) const
 {
+    if (m_circuits) {
+        BitslicedJob job;
+        job.keys[0] = m_slicedKeys[decrypt ? 2 : 0].mask.data();
+        job.keys[1] = m_slicedKeys[1].mask.data();
+        job.keys[2] = m_slicedKeys[decrypt ? 0 : 2].mask.data();
+        job.decrypt[0] = decrypt;
+        job.decrypt[1] = !decrypt;
+        job.decrypt[2] = decrypt;
+        job.stages = 3;
+        job.circuits = *m_circuits;
+        std::size_t done = runBitsliced(job, in, out, blocks);
+        in += 8 * done;
+        out += 8 * done;
+        blocks -= done;
+    }
     const DesLookupTables& t = *m_tables;
     const TableRoundKeys& first = decrypt ? m_keys[2] : m_keys[0];
     const TableRoundKeys& last = decrypt ? m_keys[0] : m_keys[2];

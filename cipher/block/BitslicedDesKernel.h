@@ -1,0 +1,176 @@
+#pragma once
+
+// The bitsliced DES rounds, written once over a word type V that holds one bit of
+// 64 x V::kLanes blocks. Included by one source file per instruction set; each
+// instantiates it with a word type of its own (internal linkage), so code built
+// for AVX2 never stands in for the portable build at link time.
+//
+// V provides: kLanes; load(const uint8_t*) and store(uint8_t*) of 8 x kLanes bytes
+// (unaligned); broadcast(uint64_t); ^ & | ~ and their assignments; andNot(a, b) =
+// ~a & b; shiftLeft<n>() and shiftRight<n>() within each 64-bit lane.
+
+#include "cipher/block/BitslicedDes.h"
+#include "cipher/block/FipsTables.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velk::bitsliced {
+
+#include "DesSBoxCircuits.inc"
+
+// Rows are blocks read as little-endian words, so FIPS bit k (1-based, bit 7 of
+// byte 0 first) sits at bit position 8 * byte + 7 - bit; after the transpose that
+// position is the index of the bit's slice.
+constexpr int sliceOf(int fipsBit)
+{
+    return 8 * ((fipsBit - 1) / 8) + 7 - (fipsBit - 1) % 8;
+}
+
+// Slices of L and R (after IP) and the inverse of P, as plain arrays so that every
+// index below is a compile-time constant.
+struct Layout {
+    int left[32];
+    int right[32];
+    int pInverse[32];
+};
+
+constexpr Layout makeLayout()
+{
+    Layout layout{};
+    for (int i = 0; i < 32; ++i) {
+        layout.left[i] = sliceOf(fips::kIp[i]);
+        layout.right[i] = sliceOf(fips::kIp[32 + i]);
+        layout.pInverse[fips::kP[i] - 1] = i;
+    }
+    return layout;
+}
+
+inline constexpr Layout kLayout = makeLayout();
+
+// One stage of the 64 x 64 transpose in every lane: the high J bits of each 2J-bit
+// group of row k trade places with the low J bits of row k + J.
+template <int J, class V>
+inline void transposeStage(V* rows, std::uint64_t mask)
+{
+    const V m = V::broadcast(mask);
+    for (int k = 0; k < 64; k = ((k | J) + 1) & ~J) {
+        V t = (rows[k].template shiftRight<J>() ^ rows[k | J]) & m;
+        rows[k | J] ^= t;
+        rows[k] ^= t.template shiftLeft<J>();
+    }
+}
+
+// Row r bit p becomes row p bit r, lane by lane; it is its own inverse.
+template <class V>
+inline void transpose(V* rows)
+{
+    transposeStage<32>(rows, 0x00000000FFFFFFFFull);
+    transposeStage<16>(rows, 0x0000FFFF0000FFFFull);
+    transposeStage<8>(rows, 0x00FF00FF00FF00FFull);
+    transposeStage<4>(rows, 0x0F0F0F0F0F0F0F0Full);
+    transposeStage<2>(rows, 0x3333333333333333ull);
+    transposeStage<1>(rows, 0x5555555555555555ull);
+}
+
+// One S-box of one round: six bits of the source half through E and the round
+// key into box Box, its four outputs through P into the target half.
+template <SBoxCircuitSet Set, int Box, bool IntoLeft, class V>
+inline void applyBox(V* s, const std::uint64_t* key)
+{
+    constexpr const int* source = IntoLeft ? kLayout.right : kLayout.left;
+    constexpr const int* target = IntoLeft ? kLayout.left : kLayout.right;
+    constexpr int i0 = source[fips::kE[6 * Box + 0] - 1];
+    constexpr int i1 = source[fips::kE[6 * Box + 1] - 1];
+    constexpr int i2 = source[fips::kE[6 * Box + 2] - 1];
+    constexpr int i3 = source[fips::kE[6 * Box + 3] - 1];
+    constexpr int i4 = source[fips::kE[6 * Box + 4] - 1];
+    constexpr int i5 = source[fips::kE[6 * Box + 5] - 1];
+    constexpr int o0 = target[kLayout.pInverse[4 * Box + 0]];
+    constexpr int o1 = target[kLayout.pInverse[4 * Box + 1]];
+    constexpr int o2 = target[kLayout.pInverse[4 * Box + 2]];
+    constexpr int o3 = target[kLayout.pInverse[4 * Box + 3]];
+    const std::uint64_t* k = key + 6 * Box;
+    V a0 = s[i0] ^ V::broadcast(k[0]);
+    V a1 = s[i1] ^ V::broadcast(k[1]);
+    V a2 = s[i2] ^ V::broadcast(k[2]);
+    V a3 = s[i3] ^ V::broadcast(k[3]);
+    V a4 = s[i4] ^ V::broadcast(k[4]);
+    V a5 = s[i5] ^ V::broadcast(k[5]);
+    if constexpr (Set == SBoxCircuitSet::Velk)
+        applySBoxVelk<Box>(a0, a1, a2, a3, a4, a5, s[o0], s[o1], s[o2], s[o3]);
+    else
+        applySBoxPublished<Box>(a0, a1, a2, a3, a4, a5, s[o0], s[o1], s[o2], s[o3]);
+}
+
+// L ^= f(R, K) when IntoLeft, else R ^= f(L, K).
+template <SBoxCircuitSet Set, bool IntoLeft, class V>
+inline void halfRound(V* s, const std::uint64_t* key)
+{
+    applyBox<Set, 0, IntoLeft>(s, key);
+    applyBox<Set, 1, IntoLeft>(s, key);
+    applyBox<Set, 2, IntoLeft>(s, key);
+    applyBox<Set, 3, IntoLeft>(s, key);
+    applyBox<Set, 4, IntoLeft>(s, key);
+    applyBox<Set, 5, IntoLeft>(s, key);
+    applyBox<Set, 6, IntoLeft>(s, key);
+    applyBox<Set, 7, IntoLeft>(s, key);
+}
+
+// Sixteen rounds, then the halves exchanged: the slices then hold IP of the DES
+// output, which is also what the next Triple DES stage starts from.
+template <SBoxCircuitSet Set, class V>
+inline void runStage(V* s, const std::uint64_t* keys, bool decrypt)
+{
+    if (!decrypt) {
+        for (int round = 0; round < 16; round += 2) {
+            halfRound<Set, true>(s, keys + 48 * round);
+            halfRound<Set, false>(s, keys + 48 * (round + 1));
+        }
+    } else {
+        for (int round = 15; round > 0; round -= 2) {
+            halfRound<Set, true>(s, keys + 48 * round);
+            halfRound<Set, false>(s, keys + 48 * (round - 1));
+        }
+    }
+    for (int i = 0; i < 32; ++i) {
+        V t = s[kLayout.left[i]];
+        s[kLayout.left[i]] = s[kLayout.right[i]];
+        s[kLayout.right[i]] = t;
+    }
+}
+
+template <SBoxCircuitSet Set, class V>
+inline void runBatches(const BitslicedJob& job, const std::uint8_t* in, std::uint8_t* out,
+                       std::size_t batches)
+{
+    constexpr std::size_t rowBytes = 8 * V::kLanes;
+    alignas(64) V s[64];
+    for (std::size_t batch = 0; batch < batches; ++batch) {
+        for (int row = 0; row < 64; ++row)
+            s[row] = V::load(in + rowBytes * row);
+        transpose(s);
+        for (int stage = 0; stage < job.stages; ++stage)
+            runStage<Set>(s, job.keys[stage], job.decrypt[stage]);
+        transpose(s);
+        for (int row = 0; row < 64; ++row)
+            s[row].store(out + rowBytes * row);
+        in += 64 * rowBytes;
+        out += 64 * rowBytes;
+    }
+    // The slices held plaintext or ciphertext bits of the caller's data.
+    for (int row = 0; row < 64; ++row)
+        s[row] = V::broadcast(0);
+    asm volatile("" : : "r"(s) : "memory");
+}
+
+template <class V>
+inline void run(const BitslicedJob& job, const std::uint8_t* in, std::uint8_t* out, std::size_t batches)
+{
+    if (job.circuits == SBoxCircuitSet::Velk)
+        runBatches<SBoxCircuitSet::Velk, V>(job, in, out, batches);
+    else
+        runBatches<SBoxCircuitSet::Published, V>(job, in, out, batches);
+}
+
+} // namespace velk::bitsliced

@@ -1,0 +1,68 @@
+#include "cipher/block/CipherPath.h"
+
+#include <atomic>
+
+namespace velk {
+
+namespace {
+
+std::atomic<CipherPath> g_path{CipherPath::Auto};
+
+bool cpuHasAvx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+bool cpuHasSse2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("sse2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+bool cipherPathSupported(CipherPath path)
+{
+    switch (path) {
+    case CipherPath::Avx2:
+        return cpuHasAvx2();
+    case CipherPath::Sse2:
+        return cpuHasSse2();
+    case CipherPath::Auto:
+    case CipherPath::Table:
+    case CipherPath::Portable:
+        return true;
+    }
+    return false;
+}
+
+bool setCipherPath(CipherPath path)
+{
+    if (!cipherPathSupported(path))
+        return false;
+    g_path.store(path, std::memory_order_relaxed);
+    return true;
+}
+
+CipherPath activeCipherPath()
+{
+    CipherPath path = g_path.load(std::memory_order_relaxed);
+    if (path != CipherPath::Auto)
+        return path;
+    if (cpuHasAvx2())
+        return CipherPath::Avx2;
+    if (cpuHasSse2())
+        return CipherPath::Sse2;
+    return CipherPath::Portable;
+}
+
+} // namespace velk

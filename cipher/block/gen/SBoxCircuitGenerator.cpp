@@ -1,0 +1,351 @@
+// Writes the DES S-boxes of SBoxTable.cpp as Boolean circuits (C++ templates over a
+// bitslice word type) for the bitsliced cipher. Run at build time, so the circuits
+// always follow the one S-box table; every circuit is checked against the table on
+// all 64 inputs before it is written.
+//
+// Method: each output bit is a 6-input truth table (one uint64_t). A function is
+// looked for among the gates built so far, then as one gate over two of them (AND,
+// OR, XOR, AND-NOT, NOT), where only the inputs still undecided matter ("care"
+// set). Failing that it is split on an input v as f = f0 ^ (v & d) (or with ~v),
+// where f0 only has to be right where v = 0 and d only where v = 1; which input to
+// split on is chosen by trying each near the top and greedily further down.
+
+#include "cipher/block/SBoxTable.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Op { Input, Not, And, Or, Xor, AndNot };
+
+struct Gate {
+    std::uint64_t table;
+    Op op;
+    int a;
+    int b;
+};
+
+constexpr std::uint64_t kAll = ~std::uint64_t{0};
+
+// Truth table of input i (0 = the group's first bit, the most significant of x).
+std::uint64_t inputTable(int i)
+{
+    std::uint64_t t = 0;
+    for (int x = 0; x < 64; ++x)
+        if ((x >> (5 - i)) & 1)
+            t |= std::uint64_t{1} << x;
+    return t;
+}
+
+class CircuitBuilder {
+public:
+    CircuitBuilder()
+    {
+        for (int i = 0; i < 6; ++i)
+            m_gates.push_back({inputTable(i), Op::Input, i, -1});
+    }
+
+    const std::vector<Gate>& gates() const { return m_gates; }
+    std::size_t size() const { return m_gates.size(); }
+    void truncate(std::size_t n) { m_gates.resize(n); }
+
+    int build(std::uint64_t target, std::uint64_t care, unsigned freeInputs, int depth)
+    {
+        if (int g = findOne(target, care); g >= 0)
+            return g;
+        if (int g = findPair(target, care); g >= 0)
+            return g;
+        std::vector<int> candidates;
+        for (int v = 0; v < 6; ++v)
+            if ((freeInputs >> v) & 1)
+                candidates.push_back(v);
+        if (depth >= kSearchDepth) {
+            // Greedy: the split that leaves the fewest new gates at the next step.
+            int best = -1;
+            bool bestInverted = false;
+            std::size_t bestCost = ~std::size_t{0};
+            for (int v : candidates) {
+                for (bool inverted : {false, true}) {
+                    std::size_t mark = size();
+                    split(target, care, freeInputs, depth, v, inverted, true);
+                    std::size_t cost = size() - mark;
+                    truncate(mark);
+                    if (cost < bestCost) {
+                        bestCost = cost;
+                        best = v;
+                        bestInverted = inverted;
+                    }
+                }
+            }
+            return split(target, care, freeInputs, depth, best, bestInverted, false);
+        }
+        int best = -1;
+        bool bestInverted = false;
+        std::size_t bestCost = ~std::size_t{0};
+        for (int v : candidates) {
+            for (bool inverted : {false, true}) {
+                std::size_t mark = size();
+                split(target, care, freeInputs, depth, v, inverted, false);
+                std::size_t cost = size() - mark;
+                truncate(mark);
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    best = v;
+                    bestInverted = inverted;
+                }
+            }
+        }
+        return split(target, care, freeInputs, depth, best, bestInverted, false);
+    }
+
+    // Splits tried on every input down to this depth, greedily below it: about 60
+    // gates per S-box, a few seconds of build time.
+    static constexpr int kSearchDepth = 3;
+
+    // f = f0 ^ (v & d): f0 right where v = 0, d = f ^ f0 right where v = 1.
+    // Inverted swaps the roles of v = 0 and v = 1 and uses ~v & d.
+    // A shallow trial only builds f0 and d by lookup and counts a miss as 3 gates.
+    int split(std::uint64_t target, std::uint64_t care, unsigned freeInputs, int depth, int v,
+              bool inverted, bool shallow)
+    {
+        std::uint64_t vt = m_gates[v].table;
+        std::uint64_t first = inverted ? vt : ~vt;
+        unsigned rest = freeInputs & ~(1u << v);
+        int f0;
+        if (shallow) {
+            f0 = findOne(target, care & first);
+            if (f0 < 0)
+                f0 = findPair(target, care & first);
+            if (f0 < 0) {
+                for (int i = 0; i < 3; ++i)
+                    add({0, Op::Input, -1, -1});
+                return -1;
+            }
+        } else {
+            f0 = build(target, care & first, rest, depth + 1);
+        }
+        std::uint64_t dTarget = target ^ m_gates[f0].table;
+        std::uint64_t dCare = care & ~first;
+        if ((dTarget & dCare) == 0)
+            return f0;
+        int d;
+        if (shallow) {
+            d = findOne(dTarget, dCare);
+            if (d < 0)
+                d = findPair(dTarget, dCare);
+            if (d < 0) {
+                for (int i = 0; i < 3; ++i)
+                    add({0, Op::Input, -1, -1});
+                return -1;
+            }
+        } else {
+            d = build(dTarget, dCare, rest, depth + 1);
+        }
+        int masked = inverted ? combine(Op::AndNot, v, d) : combine(Op::And, v, d);
+        return combine(Op::Xor, f0, masked);
+    }
+
+    int findOne(std::uint64_t target, std::uint64_t care)
+    {
+        for (std::size_t g = 0; g < m_gates.size(); ++g)
+            if (usable(g) && ((m_gates[g].table ^ target) & care) == 0)
+                return static_cast<int>(g);
+        return -1;
+    }
+
+    int findPair(std::uint64_t target, std::uint64_t care)
+    {
+        const std::size_t n = m_gates.size();
+        std::uint64_t t = target & care;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!usable(i))
+                continue;
+            std::uint64_t x = m_gates[i].table;
+            if (((~x ^ target) & care) == 0)
+                return combine(Op::Not, static_cast<int>(i), -1);
+            for (std::size_t j = 0; j < n; ++j) {
+                if (!usable(j) || j == i)
+                    continue;
+                std::uint64_t y = m_gates[j].table;
+                if (j > i) {
+                    if (((x & y) & care) == t)
+                        return combine(Op::And, static_cast<int>(i), static_cast<int>(j));
+                    if (((x | y) & care) == t)
+                        return combine(Op::Or, static_cast<int>(i), static_cast<int>(j));
+                    if (((x ^ y) & care) == t)
+                        return combine(Op::Xor, static_cast<int>(i), static_cast<int>(j));
+                }
+                if (((~x & y) & care) == t)
+                    return combine(Op::AndNot, static_cast<int>(i), static_cast<int>(j));
+            }
+        }
+        return -1;
+    }
+
+    bool usable(std::size_t g) const { return m_gates[g].op != Op::Input || m_gates[g].a >= 0; }
+
+    int combine(Op op, int a, int b)
+    {
+        std::uint64_t x = m_gates[a].table;
+        std::uint64_t y = b >= 0 ? m_gates[b].table : 0;
+        std::uint64_t t = 0;
+        switch (op) {
+        case Op::Not: t = ~x; break;
+        case Op::And: t = x & y; break;
+        case Op::Or: t = x | y; break;
+        case Op::Xor: t = x ^ y; break;
+        case Op::AndNot: t = ~x & y; break;
+        case Op::Input: break;
+        }
+        return add({t, op, a, b});
+    }
+
+    int add(Gate g)
+    {
+        m_gates.push_back(g);
+        return static_cast<int>(m_gates.size() - 1);
+    }
+
+    std::vector<Gate> m_gates;
+};
+
+struct Circuit {
+    std::vector<Gate> gates;
+    std::array<int, 4> outputs{};
+};
+
+std::array<std::uint64_t, 4> outputTables(const velk::SBoxTable& table, int box)
+{
+    std::array<std::uint64_t, 4> out{};
+    for (int x = 0; x < 64; ++x) {
+        int row = ((x >> 4) & 2) | (x & 1);
+        int column = (x >> 1) & 0xF;
+        int value = table[64 * box + 16 * row + column];
+        for (int m = 0; m < 4; ++m)
+            if ((value >> (3 - m)) & 1)
+                out[m] |= std::uint64_t{1} << x;
+    }
+    return out;
+}
+
+// Tries every order of the four outputs (later outputs reuse earlier gates) and
+// keeps the smallest circuit.
+Circuit buildCircuit(const std::array<std::uint64_t, 4>& targets)
+{
+    Circuit best;
+    std::array<int, 4> order = {0, 1, 2, 3};
+    do {
+        CircuitBuilder builder;
+        std::array<int, 4> outputs{};
+        for (int m : order)
+            outputs[m] = builder.build(targets[m], kAll, 0x3F, 0);
+        if (best.gates.empty() || builder.size() < best.gates.size())
+            best = {builder.gates(), outputs};
+    } while (std::next_permutation(order.begin(), order.end()));
+    return best;
+}
+
+bool check(const Circuit& c, const std::array<std::uint64_t, 4>& targets)
+{
+    // Re-evaluate from the inputs, trusting nothing but the recorded operations.
+    std::vector<std::uint64_t> v(c.gates.size());
+    for (std::size_t g = 0; g < c.gates.size(); ++g) {
+        const Gate& gate = c.gates[g];
+        std::uint64_t x = gate.a >= 0 && gate.op != Op::Input ? v[gate.a] : 0;
+        std::uint64_t y = gate.b >= 0 ? v[gate.b] : 0;
+        switch (gate.op) {
+        case Op::Input: v[g] = inputTable(gate.a); break;
+        case Op::Not: v[g] = ~x; break;
+        case Op::And: v[g] = x & y; break;
+        case Op::Or: v[g] = x | y; break;
+        case Op::Xor: v[g] = x ^ y; break;
+        case Op::AndNot: v[g] = ~x & y; break;
+        }
+    }
+    for (int m = 0; m < 4; ++m)
+        if (v[c.outputs[m]] != targets[m])
+            return false;
+    return true;
+}
+
+std::string name(int g)
+{
+    return g < 6 ? "a" + std::to_string(g) : "t" + std::to_string(g);
+}
+
+void emit(std::ofstream& out, const std::string& function, const Circuit& c)
+{
+    out << "// " << c.gates.size() - 6 << " gates\n";
+    out << "template <class V>\ninline void " << function
+        << "(V a0, V a1, V a2, V a3, V a4, V a5, V& o0, V& o1, V& o2, V& o3)\n{\n";
+    for (std::size_t g = 6; g < c.gates.size(); ++g) {
+        const Gate& gate = c.gates[g];
+        std::string a = name(gate.a), b = gate.b >= 0 ? name(gate.b) : "";
+        out << "    const V " << name(static_cast<int>(g)) << " = ";
+        switch (gate.op) {
+        case Op::Not: out << "~" << a; break;
+        case Op::And: out << a << " & " << b; break;
+        case Op::Or: out << a << " | " << b; break;
+        case Op::Xor: out << a << " ^ " << b; break;
+        case Op::AndNot: out << "andNot(" << a << ", " << b << ")"; break;
+        case Op::Input: break;
+        }
+        out << ";\n";
+    }
+    for (int m = 0; m < 4; ++m)
+        out << "    o" << m << " ^= " << name(c.outputs[m]) << ";\n";
+    out << "}\n\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
+        return 2;
+    }
+    std::ofstream out(argv[1]);
+    out << "// Generated by SBoxCircuitGenerator from SBoxTable.cpp; do not edit.\n"
+           "// Each function XORs the four outputs (first output bit in o0) of one S-box\n"
+           "// into o0..o3 for the six input bits a0..a5 (a0 the group's first bit).\n\n";
+    struct Set {
+        const char* suffix;
+        const velk::SBoxTable& table;
+    };
+    const Set sets[] = {{"Velk", velk::velkSBoxes()}, {"Published", velk::publishedSBoxes()}};
+    std::string dispatch[2];
+    int total = 0;
+    for (int box = 0; box < 8; ++box) {
+        bool shared = std::equal(sets[0].table.begin() + 64 * box, sets[0].table.begin() + 64 * box + 64,
+                                 sets[1].table.begin() + 64 * box);
+        for (int s = 0; s < 2; ++s) {
+            std::string function = "circuitS" + std::to_string(box + 1) + (shared ? "" : sets[s].suffix);
+            if (!shared || s == 0) {
+                auto targets = outputTables(sets[s].table, box);
+                Circuit c = buildCircuit(targets);
+                if (!check(c, targets)) {
+                    std::fprintf(stderr, "circuit for %s does not match the table\n", function.c_str());
+                    return 1;
+                }
+                total += static_cast<int>(c.gates.size()) - 6;
+                emit(out, function, c);
+            }
+            dispatch[s] += "    " + std::string(box ? "else " : "") + "if constexpr (Box == " + std::to_string(box)
+                         + ")\n        " + function + "(a0, a1, a2, a3, a4, a5, o0, o1, o2, o3);\n";
+        }
+    }
+    for (int s = 0; s < 2; ++s) {
+        out << "template <int Box, class V>\ninline void applySBox" << sets[s].suffix
+            << "(V a0, V a1, V a2, V a3, V a4, V a5, V& o0, V& o1, V& o2, V& o3)\n{\n"
+            << dispatch[s] << "}\n\n";
+    }
+    out << "// " << total << " gates in all\n";
+    return out ? 0 : 1;
+}
