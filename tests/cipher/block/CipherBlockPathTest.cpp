@@ -28,6 +28,11 @@ const PathCase kPaths[] = {
     {CipherPath::Avx2, 256, "Avx2"},
 };
 
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // Every test runs on one forced path and puts the automatic choice back after.
 class CipherBlockPath : public ::testing::TestWithParam<PathCase> {
 protected:
@@ -66,7 +71,21 @@ struct TableCase {
     const SBoxTable& sboxes;
 };
 
-const TableCase kTables[] = {{"VELK S1", velkSBoxes()}, {"published S1", publishedSBoxes()}};
+// A table with no generated circuits must fall back to the table-driven rounds on
+// every path and still be right.
+const SBoxTable& tableWithoutCircuits()
+{
+    static const SBoxTable table = [] {
+        SBoxTable t = publishedSBoxes();
+        std::swap(t[7 * 64 + 1], t[7 * 64 + 2]); // S8 row 0, columns 1 and 2
+        return t;
+    }();
+    return table;
+}
+
+const TableCase kTables[] = {{"VELK S1", velkSBoxes()},
+                             {"published S1", publishedSBoxes()},
+                             {"table without circuits", tableWithoutCircuits()}};
 
 // ECB: a run of n blocks must equal the first n blocks of the oracle's output, at
 // every batch edge and past several batches.
