@@ -1,0 +1,124 @@
+// The about box's texts and links, and where OpenHelpPage finds pages and what it
+// does with the launch result.
+#include "app/HelpPage.h"
+#include "app/about.h"
+#include "tests/platform/launch/ScriptedLauncher.h"
+#include "tests/support/ScriptedServices.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace velk::test {
+namespace {
+
+const std::string kHelpError =
+    "ERROR: Cannot find help file or no html viewer defined. Try installing Web Browser.";
+
+TEST(AppAboutBoxTest, ShowsTitleVersionAndNeutralProjectLinks)
+{
+    ScriptedMessageBox boxes;
+    ScriptedLauncher launcher;
+    launcher.uriResult = false; // a failed link shows nothing
+    TAboutBox box;
+    box.show();
+    auto label = [&](const char* name) { return box.findChild<QLabel*>(name); };
+    EXPECT_EQ(box.windowTitle(), "About");
+    EXPECT_EQ(box.size(), QSize(298, 213));
+    EXPECT_EQ(label("ProductName")->text(), "VELK");
+    EXPECT_EQ(label("Version")->text(), "version 1.0");
+    EXPECT_FALSE(label("Copyright")->text().isEmpty());
+    EXPECT_TRUE(label("Comments")->text().contains("example.org"));
+    EXPECT_EQ(label("Label1")->text(), "e-mail : velk@example.org");
+
+    QTest::mouseClick(label("Comments"), Qt::LeftButton);
+    QTest::mouseClick(label("Label1"), Qt::LeftButton);
+    EXPECT_EQ(launcher.uris,
+              (std::vector<std::string>{about::kProductWebPage, "mailto:velk@example.org"}));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(launcher.waitedFor.empty());
+
+    box.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+}
+
+class AppHelpPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = makeTempFolder("install");
+        program = root + "bin/";
+        ::mkdir(program.c_str(), 0700);
+    }
+    void put(const std::string& path)
+    {
+        const auto slash = path.rfind('/');
+        std::string folder;
+        for (std::size_t at = 0; (at = path.find('/', at + 1)) != std::string::npos && at <= slash;)
+            ::mkdir(path.substr(0, at).c_str(), 0700);
+        writeFile(path, "<html></html>");
+    }
+    ScriptedMessageBox boxes;
+    ScriptedLauncher launcher;
+    std::string root;
+    std::string program;
+    QWidget owner;
+};
+
+TEST_F(AppHelpPageTest, PagesBesideTheProgramComeBeforeTheInstalledOnes)
+{
+    EXPECT_EQ(findHelpPage(program, kHelpIndexPage), "");
+    put(root + "share/velk/help/index.htm");
+    EXPECT_EQ(findHelpPage(program, kHelpIndexPage), program + "../share/velk/help/index.htm");
+    put(program + "help/index.htm");
+    EXPECT_EQ(findHelpPage(program, kHelpIndexPage), program + "help/index.htm");
+    EXPECT_EQ(findHelpPage(program, kHelpChoosePage), "");
+    EXPECT_EQ(findHelpPage("", kHelpIndexPage), "");
+}
+
+TEST_F(AppHelpPageTest, FoundPageIsOpenedAndItsViewerWaitedFor)
+{
+    put(program + "help/choose.htm");
+    OpenHelpPageFrom(program, kHelpChoosePage, &owner);
+    EXPECT_EQ(launcher.documents, (std::vector<std::string>{program + "help/choose.htm"}));
+    EXPECT_EQ(launcher.waitedFor, (std::vector<pid_t>{4242}));
+    EXPECT_TRUE(boxes.shown.empty());
+
+    launcher.documentResult = {LaunchStatus::Ok, std::nullopt}; // handed to a running browser
+    OpenHelpPageFrom(program, kHelpChoosePage, &owner);
+    EXPECT_EQ(launcher.waitedFor.size(), 1u);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(AppHelpPageTest, MissingPageOrViewerShowsTheHelpError)
+{
+    OpenHelpPageFrom(program, kHelpIndexPage, &owner);
+    EXPECT_TRUE(launcher.documents.empty());
+
+    put(program + "help/index.htm");
+    launcher.documentResult = {LaunchStatus::NoAssociation, std::nullopt};
+    OpenHelpPageFrom(program, kHelpIndexPage, &owner);
+    launcher.documentResult = {LaunchStatus::Failed, std::nullopt};
+    OpenHelpPageFrom(program, kHelpIndexPage, &owner);
+
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    for (const ShownMessage& m : boxes.shown) {
+        EXPECT_EQ(m.text, kHelpError);
+        EXPECT_EQ(m.caption, "VELK");
+        EXPECT_EQ(m.icon(), MB_ICONERROR);
+        EXPECT_EQ(m.owner, &owner);
+    }
+    EXPECT_TRUE(launcher.waitedFor.empty());
+}
+
+TEST(AppHelpPagesTest, BuildPutsBothPagesBesideTheProgram)
+{
+    for (const char* page : {kHelpIndexPage, kHelpChoosePage})
+        EXPECT_TRUE(fileExists(std::string(VELK_APP_BUILD_DIR "/") + page)) << page;
+}
+
+} // namespace
+} // namespace velk::test
