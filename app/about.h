@@ -10,7 +10,7 @@ namespace velk::about {
 inline constexpr const char* kProductWebPage = "https://velk.example.org/";
 /// The project's contact address.
 inline constexpr const char* kContactMail = "velk@example.org";
-inline constexpr const char* kNotice = "Copyright (C) 2004-2026 The VELK project";
+inline constexpr const char* kNotice = "Copyright (C) 2026 The VELK project";
 } // namespace velk::about
 
 /// The about box: title, version, notice, and two links opened with the desktop's

@@ -1,6 +1,8 @@
 // Opens one window of the keys and options forms on its own, with the real
-// services and the stored settings: velk-forms-harness <name>. Prints the result
-// and, for the new-key steps, the pending key's public fields (never its bytes).
+// services and the stored settings: velk-forms-harness <name> [picture.png].
+// Prints the result and, for the new-key steps, the pending key's public fields
+// (never its bytes). With a picture file it shows the window, saves what it looks
+// like and ends, which also works on the offscreen platform.
 #include "FormsCatalog.h"
 
 #include "app/Config.h"
@@ -26,6 +28,11 @@ int main(int argc, char** argv)
         return 2;
     }
     velk::LoadConfig(velk::Config);
+    if (argc > 2) {
+        window->show();
+        QApplication::processEvents();
+        return window->grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    }
     const int result = window->exec();
     std::printf("%s: %s\n", name.c_str(), result == QDialog::Accepted ? "OK" : "cancelled");
     if (name == "newkey1" || name == "newkey2")
