@@ -46,6 +46,28 @@ TEST_F(KeysNewKeyWizardTest, CancellingStepOneKeepsTheNextIdentifier)
     EXPECT_EQ(Config.KeyIdCounter, 6u);
 }
 
+TEST_F(KeysNewKeyWizardTest, CancellingStepTwoAddsNothing)
+{
+    Config.KeyIdCounter = 3;
+    open();
+    driver.when<TNewKeyDialog>([&](TNewKeyDialog& step1) {
+        child<QLineEdit>("CommentField", &step1)->setText("dropped");
+        child<QPushButton>("OKBtn", &step1)->click();
+    });
+    driver.when<TNewKeyDlg2>([&](TNewKeyDlg2& step2) {
+        mouse.path = twelveMoves();
+        for (int tick = 0; tick < 12; ++tick)
+            step2.Timer1Timer();
+        child<QPushButton>("CancelBtn", &step2)->click();
+    });
+    click("New_Butt");
+    ASSERT_TRUE(driver.done());
+    EXPECT_TRUE(form->keyStore().empty());
+    EXPECT_EQ(list()->topLevelItemCount(), 0);
+    EXPECT_FALSE(form->keyStoreModified());
+    EXPECT_EQ(Config.KeyIdCounter, 3u);
+}
+
 TEST_F(KeysNewKeyWizardTest, CounterAtZeroStartsAgainAtOneWhateverTheFileHolds)
 {
     writeKeys(keysPath, {makeKey(1, "old one")});
