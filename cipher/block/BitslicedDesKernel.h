@@ -11,6 +11,7 @@
 
 #include "cipher/block/BitslicedDes.h"
 #include "cipher/block/FipsTables.h"
+#include "platform/secure/SecureZero.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -158,10 +159,8 @@ inline void runBatches(const BitslicedJob& job, const std::uint8_t* in, std::uin
         in += 64 * rowBytes;
         out += 64 * rowBytes;
     }
-    // The slices held plaintext or ciphertext bits of the caller's data.
-    for (int row = 0; row < 64; ++row)
-        s[row] = V::broadcast(0);
-    asm volatile("" : : "r"(s) : "memory");
+    // The slices held the caller's plaintext.
+    secureZero(s, sizeof s);
 }
 
 template <class V>
