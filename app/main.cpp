@@ -1,17 +1,15 @@
-// Temporary entry point until the main window lands: shows a plain window so the
-// build starts something real.
+// The main program's entry point.
+#include "Startup.h"
+#include "VelkApplication.h"
 #include "platform/ui/QtServices.h"
-
-#include <QApplication>
-#include <QLabel>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // Read before Qt takes its own options out of the list: any argument at all
+    // means the program was started on a file.
+    const bool startedWithArguments = argc > 1;
+    velk::VelkApplication app(argc, argv);
+    QApplication::setDesktopFileName(QStringLiteral("velk"));
     velk::installQtServices();
-    QLabel window(QStringLiteral("VELK ver. 1.0"));
-    window.setWindowTitle(QStringLiteral("VELK ver. 1.0"));
-    window.resize(582, 211);
-    window.show();
-    return app.exec();
+    return velk::runMainProgram(startedWithArguments);
 }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QDialog;
+class QWidget;
+
+namespace velk {
+
+/// The flow of the main window's commands: the guard, the key check, the file
+/// dialog, the per-file calls, the counts and the reports. It works on the windows
+/// it is given and talks to the user only through the message-box, file-dialog
+/// and launch services, so tests drive it with scripted answers.
+class BatchCommands {
+public:
+    /// The windows the commands use; all created once at start and reused.
+    struct Windows {
+        QWidget* main = nullptr;          ///< owner of most messages
+        QWidget* encryptButton = nullptr; ///< owner of the "no key" error
+        QWidget* optionsButton = nullptr; ///< owner of the settings save error
+        QWidget* progress = nullptr;      ///< its visibility is the guard
+        QDialog* keys = nullptr;
+        QDialog* options = nullptr;
+        QDialog* about = nullptr;
+    };
+
+    explicit BatchCommands(const Windows& windows);
+
+    void encrypt();
+    void decrypt();
+    void wipe();
+    void view();
+    /// Shows the keys window; true when a key was chosen (CurrentKey holds it).
+    bool chooseKey();
+    void options();
+    void help();
+    void about();
+    void openAuthorMail();
+    /// The close handler's question; true when the program may end (settings saved,
+    /// key wiped). While a file operation runs it only raises the progress window.
+    bool confirmExit();
+
+    /// How long a viewer must have run for VELK to trust that it showed the copy.
+    static constexpr int kViewerTrustMs = 2000;
+
+private:
+    /// True (and the progress window raised) while an operation runs or awaits OK.
+    bool operationRunning() const;
+    bool keyLoaded() const;
+    void encryptOrDecrypt(bool encrypting);
+    void offerSourceWipe(const std::vector<std::string>& done, std::size_t selected);
+    void viewOneFile(const std::string& path);
+    /// Opens the copy and waits for its viewer; false when nothing could open it.
+    void showViewCopy(const std::string& copy);
+
+    Windows m_windows;
+};
+
+} // namespace velk

@@ -1,0 +1,182 @@
+#include "MainWindowFixture.h"
+
+#include "platform/progress/ProgressState.h"
+
+#include <QLabel>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace velk;
+using namespace velk::test;
+
+namespace {
+
+constexpr const char* kWipeQuestion = "Operation completed: WIPE (DELETE) original";
+constexpr const char* kOverwrite = "Output file already exists:";
+
+std::vector<std::string> makeFiles(const std::string& folder, const std::vector<std::string>& names)
+{
+    std::vector<std::string> paths;
+    for (const std::string& name : names) {
+        writeFile(folder + name, "contents of " + name + std::string(100, 'x'));
+        paths.push_back(folder + name);
+    }
+    return paths;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, EncryptCountsADeclinedOverwriteOutOfTheWipeQuestion)
+{
+    useKey(makeKey(0x1a, 1));
+    const std::string folder = makeTempFolder("enc");
+    const auto files = makeFiles(folder, {"a.txt", "b.txt", "c.txt"});
+    writeFile(folder + "b.txt.velf", "older output");
+    m_dialogs.nextOpen.push_back(files);
+    answer(kOverwrite, IDNO);
+    answer(kWipeQuestion, IDNO);
+    Config.FilesEncrypted = 5;
+
+    click("Enc_Butt");
+
+    EXPECT_EQ(m_dialogs.filters, std::vector<std::string>{"All files (*.*)|*.*"});
+    EXPECT_EQ(Config.FilesEncrypted, 7u);
+    EXPECT_TRUE(fileExists(folder + "a.txt.velf"));
+    EXPECT_EQ(readFile(folder + "b.txt.velf"), "older output");
+    ASSERT_EQ(m_boxes.shown.size(), 2u);
+    const ShownMessage& question = m_boxes.shown[1];
+    EXPECT_EQ(question.text, "Operation completed: WIPE (DELETE) original of successfully (2\\3) "
+                             "encrypted files?\n");
+    EXPECT_EQ(question.style, unsigned(MB_ICONQUESTION | MB_YESNO));
+    EXPECT_EQ(question.owner, progressWindow());
+    EXPECT_TRUE(fileExists(files[0])) << "No keeps the originals";
+}
+
+TEST_F(MainWindowTest, EncryptWhereEveryFileFailsEndsWithoutSummary)
+{
+    useKey(makeKey(1, 0));
+    const std::string folder = makeTempFolder("none");
+    m_dialogs.nextOpen.push_back({folder + "missing1", folder + "missing2"});
+    click("Enc_Butt");
+    EXPECT_TRUE(m_boxes.shown.empty());
+    EXPECT_EQ(Config.FilesEncrypted, 0u);
+}
+
+TEST_F(MainWindowTest, WipingOriginalsReportsALockedFileAndCountsTheRest)
+{
+    useKey(makeKey(2, 1));
+    const std::string folder = makeTempFolder("wipeorig");
+    const auto files = makeFiles(folder, {"one.doc", "two.doc"});
+    m_dialogs.nextOpen.push_back(files);
+    answer(kWipeQuestion, IDYES);
+    // Another open descriptor keeps the wipe from taking the file for itself.
+    const int holder = ::open(files[1].c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+
+    click("Enc_Butt");
+    ::close(holder);
+
+    ASSERT_EQ(texts().size(), 3u) << ::testing::PrintToString(texts());
+    EXPECT_EQ(texts()[1], "ERROR: File\n" + files[1] + "\n not deleted! Maybe file used by another application.");
+    EXPECT_EQ(m_boxes.shown[1].icon(), MB_ICONERROR);
+    EXPECT_EQ(texts()[2], "Operation completed: 1\\2 files wiped.");
+    EXPECT_EQ(m_boxes.shown[2].icon(), MB_ICONINFORMATION);
+    EXPECT_FALSE(fileExists(files[0]));
+    EXPECT_TRUE(fileExists(files[1]));
+}
+
+TEST_F(MainWindowTest, WipeReportsHowManyFilesWereNotWiped)
+{
+    const std::string folder = makeTempFolder("wipe");
+    auto files = makeFiles(folder, {"1", "2", "3"});
+    m_dialogs.nextOpen.push_back({files[0], folder + "gone1", files[1], folder + "gone2", files[2]});
+    answer("WARNING: This operation is NOT reversible", IDYES);
+    click("WipeButt");
+    ASSERT_EQ(texts().size(), 2u);
+    EXPECT_EQ(texts()[1], "WARNING: 2 files not wiped. Maybe they are currently used by another application.");
+    EXPECT_EQ(m_boxes.shown[1].icon(), MB_ICONWARNING);
+    for (const auto& f : files)
+        EXPECT_FALSE(fileExists(f));
+
+    m_boxes.shown.clear();
+    files = makeFiles(folder, {"4"});
+    m_dialogs.nextOpen.push_back(files);
+    click("WipeButt");
+    ASSERT_EQ(texts().size(), 2u);
+    EXPECT_EQ(texts()[1], "SUCCESS. All files wiped.");
+    EXPECT_EQ(m_boxes.shown[1].owner, static_cast<QWidget*>(m_windows->main()));
+}
+
+TEST_F(MainWindowTest, WipeAnsweredNoAsksForNoFiles)
+{
+    click("WipeButt");
+    EXPECT_TRUE(m_dialogs.filters.empty());
+}
+
+TEST_F(MainWindowTest, AVisibleProgressWindowOnlyComesToTheFront)
+{
+    useKey(makeKey(3, 0));
+    progressWindow()->show();
+    for (const char* command : {"Enc_Butt", "Dec_Butt", "WipeButt", "Keys_Butt", "Opt_Butt"})
+        click(command);
+    EXPECT_TRUE(m_dialogs.filters.empty());
+    EXPECT_TRUE(m_boxes.shown.empty());
+    EXPECT_TRUE(progressWindow()->isVisible());
+}
+
+TEST_F(MainWindowTest, CommandsNeedingAKeyRefuseWithoutOne)
+{
+    answer("WARNING: Viewing a file", IDYES);
+    for (const char* command : {"Enc_Butt", "Dec_Butt", "ViewFile_Butt"}) {
+        m_boxes.shown.clear();
+        click(command);
+        ASSERT_FALSE(m_boxes.shown.empty()) << command;
+        const ShownMessage& error = m_boxes.shown.back();
+        EXPECT_EQ(error.text, "Error, no key selected.\nSelect one or create it from the KEY MANAGEMENT menu.");
+        EXPECT_EQ(error.owner, m_windows->main()->encryptButton());
+    }
+    EXPECT_TRUE(m_dialogs.filters.empty());
+}
+
+TEST_F(MainWindowTest, KeyInformationShowsTheChosenKey)
+{
+    EXPECT_EQ(TForm1::keyInformationText(true, 0x1a, 1).toStdString(), "Key ID:   0x1a \nAlgorithm:  3DES");
+    EXPECT_EQ(TForm1::keyInformationText(true, 1, 0).toStdString(), "Key ID:   0x01 \nAlgorithm:  DES");
+    auto* info = m_windows->main()->findChild<QLabel*>("Info_Label");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->text().toStdString(), "Key ID:  None selected.\nAlgorithm: None selected.");
+    EXPECT_EQ(m_windows->main()->windowTitle().toStdString(), "VELK ver. 1.0");
+}
+
+TEST_F(MainWindowTest, ExitAsksThenSavesTheSettingsAndWipesTheKey)
+{
+    useKey(makeKey(0x1a, 1));
+    Config.FilesEncrypted = 12;
+    m_windows->main()->close();
+    EXPECT_TRUE(m_windows->main()->isVisible()) << "No keeps VELK running";
+    ASSERT_EQ(texts(), std::vector<std::string>{"Are you sure you want to exit?"});
+    EXPECT_EQ(m_boxes.shown[0].owner, static_cast<QWidget*>(m_windows->main()));
+
+    answer("Are you sure you want to exit?", IDYES);
+    m_windows->main()->close();
+    EXPECT_FALSE(m_windows->main()->isVisible());
+    EXPECT_EQ(CurrentKey.KeyId, 0u);
+    const KeyRecord zero{};
+    EXPECT_EQ(std::memcmp(&CurrentKey, &zero, sizeof zero), 0);
+
+    ConfigRecord stored;
+    LoadConfig(stored);
+    EXPECT_EQ(stored.CurrentKeyId, 0x1au);
+    EXPECT_EQ(stored.FilesEncrypted, 12u);
+}
+
+TEST_F(MainWindowTest, ExitDuringAnOperationRaisesTheProgressWindowInstead)
+{
+    progressWindow()->show();
+    ProgressBusy = true;
+    m_windows->main()->close();
+    ProgressBusy = false;
+    EXPECT_TRUE(m_boxes.shown.empty());
+    EXPECT_TRUE(m_windows->main()->isVisible());
+}

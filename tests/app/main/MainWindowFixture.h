@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/AppWindows.h"
+#include "app/Config.h"
+#include "app/Main.h"
+#include "app/Progress_Dlg.h"
+#include "tests/keys/store/KeysFileFixtures.h"
+#include "tests/support/ScriptedServices.h"
+
+#include <QPushButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace velk::test {
+
+/// The real main program's windows with scripted message boxes and file dialogs.
+/// Questions are answered by the start of their text; unknown questions get No.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_config = std::getenv("XDG_CONFIG_HOME");
+        setenv("XDG_CONFIG_HOME", makeTempFolder("config").c_str(), 1);
+        Config = defaultConfigRecord();
+        ClearCurrentKey();
+        m_boxes.onShow = [this](const ShownMessage& m) {
+            for (const auto& [prefix, answer] : m_answers)
+                if (m.text.rfind(prefix, 0) == 0)
+                    return answer;
+            return (m.style & MB_YESNO) ? int(IDNO) : int(IDOK);
+        };
+        m_windows = std::make_unique<AppWindows>();
+        m_windows->createOthers();
+        m_windows->main()->show();
+    }
+
+    void TearDown() override
+    {
+        m_windows.reset();
+        setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
+    }
+
+    /// Makes `key` the current key, as choosing it in the keys window would.
+    static void useKey(const KeyRecord& key)
+    {
+        CurrentKey = key;
+        CurrentKeyValid = true;
+        Config.CurrentKeyId = key.KeyId;
+        Config.CurrentAlgorithm = static_cast<std::int32_t>(key.Algorithm);
+    }
+
+    void answer(const std::string& prefix, int answer) { m_answers[prefix] = answer; }
+
+    void click(const char* name)
+    {
+        auto* button = m_windows->main()->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+
+    /// The texts of every message shown so far, in order.
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> out;
+        for (const ShownMessage& m : m_boxes.shown)
+            out.push_back(m.text);
+        return out;
+    }
+
+    QWidget* progressWindow() const { return m_windows->progress(); }
+
+    ScriptedMessageBox m_boxes;
+    ScriptedFileDialogs m_dialogs;
+    std::map<std::string, int> m_answers;
+    std::unique_ptr<AppWindows> m_windows;
+    std::string m_config;
+};
+
+} // namespace velk::test

@@ -1,0 +1,85 @@
+#include "MainWindowFixture.h"
+
+#include "app/SingleInstance.h"
+#include "app/Startup.h"
+#include "platform/paths/Paths.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcess>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace velk;
+using namespace velk::test;
+
+TEST_F(MainWindowTest, ChoosingAKeyInTheKeysWindowShowsIt)
+{
+    const std::string keys = makeTempFolder("choose") + "keys.velk";
+    writeFile(keys, keysFileBytes({makeKey(0x1a, 1, "laptop")}));
+    setFieldText(Config.DefaultKeysPath, sizeof Config.DefaultKeysPath, keys);
+
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QTreeWidget*>("KeyList");
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        list->setCurrentItem(list->topLevelItem(0));
+        dialog->findChild<QPushButton*>("Ok_Butt")->click();
+    });
+    click("Keys_Butt");
+
+    auto* info = m_windows->main()->findChild<QLabel*>("Info_Label");
+    EXPECT_EQ(info->text().toStdString(), "Key ID:   0x1a \nAlgorithm:  3DES");
+    EXPECT_EQ(CurrentKey.KeyId, 0x1au);
+    EXPECT_EQ(Config.CurrentKeyId, 0x1au);
+}
+
+TEST(MainProgramStart, AnArgumentOnlyPointsToTheContextMenu)
+{
+    ScriptedMessageBox boxes;
+    EXPECT_EQ(runMainProgram(true), 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Please select an action by right-clicking on file.");
+    EXPECT_EQ(boxes.shown[0].caption, "VELK");
+    EXPECT_EQ(boxes.shown[0].icon(), MB_ICONINFORMATION);
+    EXPECT_EQ(boxes.shown[0].owner, nullptr);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
+                std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
+                             [](QWidget* w) { return w->isVisible(); }));
+}
+
+TEST(MainProgramStart, ASecondStartRaisesTheFirstInstanceAndEnds)
+{
+    SingleInstance first;
+    ASSERT_TRUE(first.acquire());
+    QWidget window;
+    window.showMinimized();
+    ASSERT_TRUE(first.serve(&window));
+    ASSERT_TRUE(window.isMinimized());
+
+    QProcess second;
+    second.start(QString::fromLatin1(VELK_PATH), {});
+    ASSERT_TRUE(second.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while ((second.state() != QProcess::NotRunning || window.isMinimized()) && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(second.state(), QProcess::NotRunning) << "the second start must end by itself";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(window.isMinimized()) << "the first instance's window is restored";
+
+    SingleInstance third;
+    EXPECT_FALSE(third.acquire()) << "the lock stays with the first instance";
+}
+
+TEST(MainProgramStart, InstanceNamesCarryVersionAndLogin)
+{
+    const QString login = QString::fromStdString(loginName());
+    EXPECT_EQ(SingleInstance::instanceName(), "VELK-1.0-" + login);
+    EXPECT_EQ(SingleInstance::channelName(), "VELK-1.0-" + login + "-MAPPED");
+}

@@ -1,0 +1,94 @@
+#include "MainWindowFixture.h"
+
+#include "cipher/file/FileProcedures.h"
+#include "platform/paths/Paths.h"
+
+#include <filesystem>
+
+#include <sys/stat.h>
+
+using namespace velk;
+using namespace velk::test;
+
+namespace {
+
+constexpr const char* kViewWarning = "WARNING: Viewing a file";
+constexpr const char* kOpenElsewhere = "The file is open in another program.";
+
+// Two fake default applications in the throwaway home: plain text opens in a viewer
+// that stays for three seconds, CSV in one that hands the file on and ends at once.
+// Each notes whether the copy existed while it ran.
+std::string installFakeViewers()
+{
+    static std::string log;
+    if (!log.empty())
+        return log;
+    const std::string home = testHome();
+    log = home + "/viewers.log";
+    const std::string apps = home + "/data/applications/";
+    std::filesystem::create_directories(apps);
+    struct Viewer {
+        const char* name;
+        const char* mime;
+        const char* pause;
+    } viewers[] = {{"velk-test-slow", "text/plain", "sleep 3"}, {"velk-test-fast", "text/csv", ":"}};
+    std::string defaults = "[Default Applications]\n";
+    for (const Viewer& v : viewers) {
+        const std::string script = home + "/" + v.name + ".sh";
+        writeFile(script, std::string("#!/bin/sh\nif [ -f \"$1\" ]; then echo \"") + v.name
+                              + " saw $1\" >> " + log + "; fi\n" + v.pause + "\n");
+        chmod(script.c_str(), 0755);
+        writeFile(apps + v.name + ".desktop",
+                  std::string("[Desktop Entry]\nType=Application\nName=") + v.name + "\nExec=" + script
+                      + " %f\nMimeType=" + v.mime + ";\n");
+        defaults += std::string(v.mime) + "=" + v.name + ".desktop\n";
+    }
+    // GLib settles on its config folder at its first use, which may be in this test
+    // or an earlier one with another config folder.
+    writeFile(home + "/config/mimeapps.list", defaults);
+    writeFile(std::string(std::getenv("XDG_CONFIG_HOME")) + "/mimeapps.list", defaults);
+    return log;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, ViewShowsTheCopyWhileTheViewerRunsAndWipesItAfter)
+{
+    const std::string log = installFakeViewers();
+    useKey(makeKey(0x1a, 1));
+    const std::string folder = makeTempFolder("view");
+    writeFile(folder + "notes.txt", "secret notes\n");
+    writeFile(folder + "table.csv", "a,b\n1,2\n");
+    setSelectionCount(2);
+    ASSERT_EQ(EncryptOneFile(folder + "notes.txt"), 0);
+    ASSERT_EQ(EncryptOneFile(folder + "table.csv"), 0);
+    const std::string copy = ViewTempPath(folder + "notes.txt.velf");
+    EXPECT_EQ(copy, privateTempFolder() + "$$notes.txt");
+    writeFile(copy, "stale copy of an earlier run");
+
+    answer(kViewWarning, IDYES);
+    bool copyThereWhileAsked = false;
+    const std::string csvCopy = ViewTempPath(folder + "table.csv.velf");
+    auto scripted = m_boxes.onShow;
+    m_boxes.onShow = [&](const ShownMessage& m) {
+        if (m.text.rfind(kOpenElsewhere, 0) == 0)
+            copyThereWhileAsked = fileExists(csvCopy);
+        return scripted(m);
+    };
+    m_dialogs.nextOpen.push_back({folder + "notes.txt.velf", folder + "table.csv.velf"});
+    click("ViewFile_Butt");
+
+    EXPECT_EQ(m_dialogs.filters, std::vector<std::string>{"VELK Encoded File (*.velf)|*.velf"});
+    const std::string seen = readFile(log);
+    EXPECT_NE(seen.find("velk-test-slow saw " + copy), std::string::npos) << seen;
+    EXPECT_NE(seen.find("velk-test-fast saw " + csvCopy), std::string::npos) << seen;
+    EXPECT_FALSE(fileExists(copy));
+    EXPECT_FALSE(fileExists(csvCopy));
+    // Only the viewer that ended at once leads to the extra message.
+    ASSERT_EQ(texts().size(), 2u) << ::testing::PrintToString(texts());
+    EXPECT_EQ(texts()[1], "The file is open in another program.\nClose this message when you have "
+                          "finished viewing it; the decrypted copy will then be wiped.");
+    EXPECT_EQ(m_boxes.shown[1].icon(), MB_ICONINFORMATION);
+    EXPECT_TRUE(copyThereWhileAsked);
+    EXPECT_TRUE(fileExists(folder + "notes.txt.velf")) << "View never touches the encrypted file";
+}
