@@ -1,0 +1,158 @@
+#pragma once
+
+#include "app/Config.h"
+#include "cipher/block/BlockCipher.h"
+#include "cipher/file/FileLayer.h"
+#include "cipher/file/FileProcedures.h"
+#include "platform/progress/ProgressState.h"
+#include "platform/progress/ProgressTarget.h"
+#include "tests/support/ScriptedServices.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velk::test {
+
+/// Every call the engine makes to the progress display, in order, as text
+/// ("start <path> keepOk=0", "begin cancel=1", "percent 42", "stop", "finished",
+/// "completed ok=1", "hide"); processEvents is counted, not logged. Hooks let a
+/// test act at a given moment (press Cancel, look at the state).
+class RecordingProgress final : public ProgressTarget {
+public:
+    RecordingProgress() { setProgressTarget(this); }
+    ~RecordingProgress() override { setProgressTarget(nullptr); }
+
+    void startFile(const std::string& path, bool keepOk) override
+    {
+        log.push_back("start " + path + " keepOk=" + std::to_string(keepOk));
+    }
+    void beginProcessing(bool cancellable) override
+    {
+        log.push_back("begin cancel=" + std::to_string(cancellable));
+    }
+    void showPercent(unsigned percent) override
+    {
+        log.push_back("percent " + std::to_string(percent));
+        percents.push_back(percent);
+        if (onPercent)
+            onPercent(percent);
+    }
+    void stopTimer() override { log.push_back("stop"); }
+    void showFinished() override { log.push_back("finished"); }
+    void showCompleted(bool ok) override { log.push_back("completed ok=" + std::to_string(ok)); }
+    void hideDisplay() override { log.push_back("hide"); }
+    void processEvents() override { ++eventRuns; }
+
+    /// The log without the percentages.
+    std::vector<std::string> steps() const
+    {
+        std::vector<std::string> out;
+        for (const auto& s : log)
+            if (s.rfind("percent ", 0) != 0)
+                out.push_back(s);
+        return out;
+    }
+
+    std::vector<std::string> log;
+    std::vector<unsigned> percents;
+    int eventRuns = 0;
+    std::function<void(unsigned)> onPercent;
+};
+
+/// The real file layer with switches to make single calls fail.
+class FailingFileLayer : public FileLayer {
+public:
+    FailingFileLayer() { setFileLayer(this); }
+    ~FailingFileLayer() override { setFileLayer(nullptr); }
+
+    ssize_t write(int fd, const void* data, std::size_t size) override
+    {
+        if (failWritesAfter >= 0) {
+            if (written >= failWritesAfter) {
+                errno = ENOSPC;
+                return -1;
+            }
+            size = std::min<std::size_t>(size, static_cast<std::size_t>(failWritesAfter - written));
+        }
+        const ssize_t n = FileLayer::write(fd, data, size);
+        if (n > 0)
+            written += n;
+        return n;
+    }
+    int fsync(int fd) override
+    {
+        if (failFsync) {
+            errno = EIO;
+            return -1;
+        }
+        return FileLayer::fsync(fd);
+    }
+    int rename(const std::string& from, const std::string& to) override
+    {
+        if (failRename) {
+            errno = EIO;
+            return -1;
+        }
+        return FileLayer::rename(from, to);
+    }
+
+    long long failWritesAfter = -1; ///< bytes accepted before writes fail (ENOSPC)
+    long long written = 0;
+    bool failFsync = false;
+    bool failRename = false;
+};
+
+/// A fresh folder, a key made current, scripted message boxes and a recording
+/// progress display.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = makeTempFolder("engine");
+        useKey(1);
+        setSelectionCount(1);
+        AbortRequested = false;
+    }
+    void TearDown() override { ClearCurrentKey(); }
+
+    /// Makes a key current: algorithm 0 is DES, 1 Triple DES; `seed` varies it.
+    static void useKey(std::uint32_t algorithm, std::uint8_t seed = 1)
+    {
+        CurrentKey = KeyRecord{};
+        CurrentKey.KeyId = 7;
+        CurrentKey.Algorithm = algorithm;
+        for (std::size_t i = 0; i < sizeof CurrentKey.KeyBytes; ++i)
+            CurrentKey.KeyBytes[i] = static_cast<std::uint8_t>(seed * 37 + i * 11);
+    }
+
+    /// The blocks encrypted (or decrypted) on their own with the current key.
+    static std::string cipherWithCurrentKey(std::string blocks, bool encrypt)
+    {
+        auto cipher = makeBlockCipher(CurrentKey.Algorithm, CurrentKey.KeyBytes);
+        auto* data = reinterpret_cast<std::uint8_t*>(blocks.data());
+        if (encrypt)
+            cipher->encryptBlocks(data, data, blocks.size() / 8);
+        else
+            cipher->decryptBlocks(data, data, blocks.size() / 8);
+        return blocks;
+    }
+
+    /// Names in the folder (to see that no temporary file is left behind).
+    std::vector<std::string> folderContents() const;
+
+    std::string folder;
+    ScriptedMessageBox boxes;
+    RecordingCursor cursor;
+    RecordingProgress progress;
+};
+
+/// Deterministic test content of `size` bytes, varied by `seed`.
+std::string sampleBytes(std::size_t size, unsigned seed = 1);
+
+} // namespace velk::test

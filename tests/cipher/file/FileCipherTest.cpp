@@ -1,0 +1,361 @@
+// Encrypted-file format and the per-file encryption and decryption.
+#include "EngineFixture.h"
+
+#include "cipher/file/VelfFormat.h"
+#include "cipher/file/WorkBuffer.h"
+#include "platform/paths/Paths.h"
+
+#include <sys/stat.h>
+
+namespace velk::test {
+namespace {
+
+struct Layout {
+    unsigned partial = 0;
+    std::size_t filler = 0;
+    std::string blocks; // the cipher blocks
+};
+
+Layout parse(const std::string& file)
+{
+    EXPECT_GE(file.size(), velf::kHeaderSize);
+    EXPECT_EQ(file.substr(0, 4), "VELK");
+    Layout l;
+    l.partial = static_cast<unsigned char>(file[4]);
+    l.filler = static_cast<unsigned char>(file[5]);
+    l.blocks = file.substr(6 + l.filler);
+    return l;
+}
+
+class EngineFileCipher : public EngineTest {};
+
+TEST_F(EngineFileCipher, RoundTripsEverySizeInBothAlgorithmsByteExactToTheFormat)
+{
+    const std::size_t chunk = kWorkChunkBytes;
+    const std::size_t sizes[] = {0, 1, 7, 8, 9, 13, 16, 4095, 4096, 4097,
+                                 chunk - 1, chunk, chunk + 1, chunk + 8, 2 * chunk + 13};
+    for (std::uint32_t algorithm : {0u, 1u}) {
+        useKey(algorithm);
+        for (std::size_t size : sizes) {
+            SCOPED_TRACE("algorithm " + std::to_string(algorithm) + " size " + std::to_string(size));
+            const std::string plain = sampleBytes(size, static_cast<unsigned>(size));
+            const std::string path = folder + "f.bin";
+            writeFile(path, plain);
+            ASSERT_EQ(EncryptOneFile(path), 0);
+
+            const Layout l = parse(readFile(path + ".velf"));
+            EXPECT_GE(l.filler, 5u);
+            EXPECT_LE(l.filler, 254u);
+            EXPECT_EQ(l.partial, size % 8 ? 1u : 0u);
+            ASSERT_EQ(l.blocks.size(), (size + 7) / 8 * 8);
+            const std::size_t whole = size / 8 * 8;
+            EXPECT_TRUE(l.blocks.substr(0, whole) ==
+                        cipherWithCurrentKey(plain.substr(0, whole), true));
+            if (size % 8) {
+                const std::string last = cipherWithCurrentKey(l.blocks.substr(whole), false);
+                EXPECT_EQ(last.substr(0, size % 8), plain.substr(whole));
+                EXPECT_EQ(static_cast<unsigned char>(last[7]), size % 8);
+            }
+
+            std::remove(path.c_str());
+            ASSERT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 0);
+            EXPECT_TRUE(readFile(path) == plain);
+            std::remove(path.c_str());
+            std::remove((path + ".velf").c_str());
+        }
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(EngineFileCipher, ThirteenBytesGiveTwoBlocksTheSecondPaddedWithItsCount)
+{
+    const std::string path = folder + "thirteen.txt";
+    writeFile(path, "Hello, world!");
+    ASSERT_EQ(EncryptOneFile(path), 0);
+    const Layout l = parse(readFile(path + ".velf"));
+    EXPECT_EQ(l.partial, 1u);
+    ASSERT_EQ(l.blocks.size(), 16u);
+    const std::string second = cipherWithCurrentKey(l.blocks.substr(8), false);
+    EXPECT_EQ(second.substr(0, 5), "orld!");
+    EXPECT_EQ(second[7], 5);
+}
+
+TEST_F(EngineFileCipher, EqualPlainBlocksGiveEqualCipherBlocksAcrossRuns)
+{
+    const std::string path = folder + "same.txt";
+    writeFile(path, std::string(24, 'A') + "tail");
+    ASSERT_EQ(EncryptOneFile(path), 0);
+    const Layout first = parse(readFile(path + ".velf"));
+    EXPECT_EQ(first.blocks.substr(0, 8), first.blocks.substr(8, 8));
+    EXPECT_EQ(first.blocks.substr(0, 8), first.blocks.substr(16, 8));
+    boxes.answerNext(IDYES);
+    ASSERT_EQ(EncryptOneFile(path), 0);
+    const Layout second = parse(readFile(path + ".velf"));
+    EXPECT_EQ(first.blocks.substr(0, 24), second.blocks.substr(0, 24));
+}
+
+TEST_F(EngineFileCipher, DecliningTheOverwriteLeavesTheOutputAndShowsNothingElse)
+{
+    const std::string path = folder + "a.txt";
+    writeFile(path, "new content");
+    writeFile(path + ".velf", "old output");
+    EXPECT_EQ(EncryptOneFile(path), 1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Output file already exists:\n" + path + ".velf\n Overwrite?");
+    EXPECT_EQ(boxes.shown[0].caption, "VELK");
+    EXPECT_EQ(boxes.shown[0].style, unsigned(MB_ICONQUESTION | MB_YESNO));
+    EXPECT_EQ(boxes.shown[0].owner, nullptr);
+    EXPECT_EQ(readFile(path + ".velf"), "old output");
+    EXPECT_TRUE(progress.log.empty());
+
+    writeFile(folder + "a", "old plain");
+    EXPECT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 1);
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(readFile(folder + "a"), "old plain");
+}
+
+TEST_F(EngineFileCipher, ReplacingAnOutputKeepsItsPermissions)
+{
+    const std::string path = folder + "secret.txt";
+    writeFile(path, "plain text here");
+    ASSERT_EQ(EncryptOneFile(path), 0);
+    std::remove(path.c_str());
+    writeFile(path, "older plain");
+    chmod(path.c_str(), 0600);
+    boxes.answerNext(IDYES);
+    ASSERT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 0);
+    EXPECT_EQ(readFile(path), "plain text here");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(EngineFileCipher, DecryptedNamesLoseTheLastFiveCharactersWhateverTheyAre)
+{
+    EXPECT_EQ(decryptedOutputPath("/d/report.doc.velf"), "/d/report.doc");
+    EXPECT_EQ(decryptedOutputPath("/d/report.docabcde"), "/d/report.doc");
+    EXPECT_EQ(decryptedOutputPath("/d/x.velf"), "/d/x");
+    EXPECT_EQ(decryptedOutputPath("/d/\xC3\xA9t\xC3\xA9.velf"), "/d/\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(decryptedOutputPath("/d/n\xC3\xA9\xC3\xA9.vl\xC3\xA9"), "/d/n\xC3\xA9");
+    // Nothing of the name would remain: no output rather than a file elsewhere.
+    EXPECT_EQ(decryptedOutputPath("/dir/.velf"), "");
+    EXPECT_EQ(decryptedOutputPath("/dir/abc"), "");
+    EXPECT_EQ(encryptedOutputPath("/d/report.doc"), "/d/report.doc.velf");
+
+    const std::string path = folder + "x.velf";
+    writeFile(folder + "x", "12345678");
+    ASSERT_EQ(EncryptOneFile(folder + "x"), 0);
+    std::remove((folder + "x").c_str());
+    ASSERT_EQ(DecryptOneFile(path, DecryptBeside), 0);
+    EXPECT_EQ(readFile(folder + "x"), "12345678");
+
+    writeFile(folder + "abc", "whatever");
+    EXPECT_EQ(DecryptOneFile(folder + "abc", DecryptBeside), 1);
+}
+
+TEST_F(EngineFileCipher, ViewCopyGoesToThePrivateFolderReplacedWithoutQuestion)
+{
+    const std::string path = folder + "plan.txt";
+    writeFile(path, "the plan");
+    ASSERT_EQ(EncryptOneFile(path), 0);
+    const std::string copy = ViewTempPath(path + ".velf");
+    EXPECT_EQ(copy, privateTempFolder() + "$$plan.txt");
+
+    // Something planted at the copy's name is replaced, never written through.
+    const std::string victim = folder + "victim";
+    writeFile(victim, "untouched");
+    ASSERT_EQ(symlink(victim.c_str(), copy.c_str()), 0);
+    ASSERT_EQ(DecryptOneFile(path + ".velf", DecryptForView), 0);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(readFile(victim), "untouched");
+    EXPECT_EQ(readFile(copy), "the plan");
+    struct stat st {};
+    ASSERT_EQ(lstat(copy.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(privateTempFolder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(EngineFileCipher, WrongKeyOrAlgorithmCompletesWithUnreadableOutput)
+{
+    const std::string plain = sampleBytes(1000);
+    const std::string path = folder + "data.bin";
+    writeFile(path, plain);
+    useKey(1, 1);
+    ASSERT_EQ(EncryptOneFile(path), 0);
+    for (auto [algorithm, seed] : {std::pair{1u, 2}, std::pair{0u, 1}}) {
+        useKey(algorithm, static_cast<std::uint8_t>(seed));
+        std::remove(path.c_str());
+        EXPECT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 0);
+        const std::string out = readFile(path);
+        EXPECT_NE(out, plain);
+        EXPECT_GE(out.size(), 992u);
+        EXPECT_LE(out.size(), 1000u);
+    }
+}
+
+TEST_F(EngineFileCipher, AnythingIsTakenAsAHeaderAndShortInputsGiveEmptyOutput)
+{
+    struct {
+        const char* name;
+        std::string bytes;
+        std::size_t outSize;
+    } cases[] = {
+        {"three.velf", "abc", 0},
+        {"hdr.velf", std::string("VELK\0\xC8", 6) + std::string(100, 'f'), 0},
+        {"text.velf", std::string("PLAIN\x02") + "ab" + std::string(16, 'z'), 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(folder + c.name, c.bytes);
+        EXPECT_EQ(DecryptOneFile(folder + c.name, DecryptBeside), 0);
+        const std::string out = folder + std::string(c.name).substr(0, std::string(c.name).size() - 5);
+        EXPECT_TRUE(fileExists(out));
+        EXPECT_EQ(readFile(out).size(), c.outSize);
+    }
+}
+
+TEST_F(EngineFileCipher, DamagedLastBlocksNeverWriteMoreThanEightBytes)
+{
+    // LastBlockPartial set, the final block claiming 200 valid bytes.
+    std::string plain = sampleBytes(8) + std::string(7, 'p') + "\xC8";
+    std::string file = std::string("VELK\x01\x05", 6) + "fffff" + cipherWithCurrentKey(plain, true);
+    writeFile(folder + "count.velf", file);
+    ASSERT_EQ(DecryptOneFile(folder + "count.velf", DecryptBeside), 0);
+    EXPECT_TRUE(readFile(folder + "count") == plain);
+
+    // A trailing piece of 3 bytes: taken as a block ending in zeros.
+    const std::string blocks = cipherWithCurrentKey(sampleBytes(16), true);
+    writeFile(folder + "piece.velf", std::string("VELK\x00\x05", 6) + "fffff" + blocks + "xyz");
+    ASSERT_EQ(DecryptOneFile(folder + "piece.velf", DecryptBeside), 0);
+    const std::string out = readFile(folder + "piece");
+    ASSERT_EQ(out.size(), 24u);
+    EXPECT_TRUE(out.substr(0, 16) == sampleBytes(16));
+    EXPECT_TRUE(out.substr(16) == cipherWithCurrentKey(std::string("xyz\0\0\0\0\0", 8), false));
+}
+
+TEST_F(EngineFileCipher, FilesThatCannotBeOpenedFailWithTheWindowHidden)
+{
+    mkdir((folder + "dir").c_str(), 0700);
+    mkdir((folder + "dir2.velf").c_str(), 0700);
+    struct {
+        std::string input;
+        bool encrypt;
+    } cases[] = {{folder + "missing", true}, {folder + "dir", true},
+                 {folder + "missing.velf", false}, {folder + "dir2.velf", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        progress.log.clear();
+        EXPECT_EQ(c.encrypt ? EncryptOneFile(c.input) : DecryptOneFile(c.input, DecryptBeside), 1);
+        EXPECT_EQ(progress.steps(),
+                  (std::vector<std::string>{"start " + c.input + " keepOk=0", "stop", "hide"}));
+        EXPECT_FALSE(ProgressBusy);
+        EXPECT_FALSE(cursor.busy);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(folderContents(), (std::vector<std::string>{"dir", "dir2.velf"}));
+}
+
+TEST_F(EngineFileCipher, ProgressFollowsTheProtocolAndOnlyGrows)
+{
+    const std::string path = folder + "big.bin";
+    writeFile(path, sampleBytes(3 * kWorkChunkBytes + 5));
+    ElapsedSeconds = 99;
+    RemainingSeconds = 99;
+    ASSERT_EQ(EncryptOneFile(path), 0);
+    EXPECT_EQ(progress.steps(), (std::vector<std::string>{"start " + path + " keepOk=0",
+                                                          "begin cancel=1", "stop", "finished",
+                                                          "completed ok=1"}));
+    ASSERT_FALSE(progress.percents.empty());
+    EXPECT_TRUE(std::is_sorted(progress.percents.begin(), progress.percents.end()));
+    EXPECT_EQ(std::adjacent_find(progress.percents.begin(), progress.percents.end()),
+              progress.percents.end());
+    EXPECT_EQ(progress.percents.back(), 100u);
+    EXPECT_EQ(progress.percents.front(), 1u);
+    EXPECT_EQ(ElapsedSeconds, 0u);
+    EXPECT_FALSE(ProgressBusy);
+    EXPECT_EQ(cursor.log, (std::vector<std::string>{"busy", "normal"}));
+    EXPECT_GE(progress.eventRuns, 1);
+
+    // With more than one file selected the display is hidden after each file.
+    setSelectionCount(2);
+    progress.log.clear();
+    boxes.answerNext(IDYES);
+    std::remove(path.c_str());
+    ASSERT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 0);
+    EXPECT_EQ(progress.steps().back(), "hide");
+    EXPECT_EQ(progress.steps()[progress.steps().size() - 2], "completed ok=1");
+}
+
+TEST_F(EngineFileCipher, AbortLeavesNoOutputAndAnyOldOneIntact)
+{
+    const std::string path = folder + "long.bin";
+    writeFile(path, sampleBytes(4 * kWorkChunkBytes));
+    progress.onPercent = [](unsigned percent) {
+        if (percent >= 1)
+            AbortRequested = true;
+    };
+    EXPECT_EQ(EncryptOneFile(path), 1);
+    EXPECT_EQ(progress.percents, std::vector<unsigned>{1});
+    EXPECT_EQ(folderContents(), std::vector<std::string>{"long.bin"});
+    EXPECT_EQ(progress.steps().back(), "finished"); // Cancel hid the window itself
+    EXPECT_FALSE(ProgressBusy);
+
+    // Decryption: the plain file of an earlier run stays as it was.
+    progress.onPercent = nullptr;
+    AbortRequested = false;
+    ASSERT_EQ(EncryptOneFile(path), 0);
+    writeFile(path, "previous plain file");
+    progress.onPercent = [](unsigned) { AbortRequested = true; };
+    boxes.answerNext(IDYES);
+    EXPECT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 1);
+    EXPECT_EQ(readFile(path), "previous plain file");
+    EXPECT_EQ(folderContents(), (std::vector<std::string>{"long.bin", "long.bin.velf"}));
+}
+
+TEST_F(EngineFileCipher, FailedWritesFlushesOrRenamesLeaveTheOldOutputIntact)
+{
+    const std::string path = folder + "doc.txt";
+    const std::string plain = sampleBytes(kWorkChunkBytes * 2 + 3);
+    writeFile(path, plain);
+    ASSERT_EQ(EncryptOneFile(path), 0);
+    const std::string goodEncrypted = readFile(path + ".velf");
+
+    struct Failure {
+        const char* name;
+        std::function<void(FailingFileLayer&)> arm;
+    } failures[] = {
+        {"write at once", [](FailingFileLayer& l) { l.failWritesAfter = 0; }},
+        {"write midway", [](FailingFileLayer& l) { l.failWritesAfter = kWorkChunkBytes + 100; }},
+        {"flush", [](FailingFileLayer& l) { l.failFsync = true; }},
+        {"rename", [](FailingFileLayer& l) { l.failRename = true; }},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        {
+            FailingFileLayer layer;
+            f.arm(layer);
+            boxes.answerNext(IDYES);
+            EXPECT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 1);
+            layer.written = 0;
+            boxes.answerNext(IDYES);
+            EXPECT_EQ(EncryptOneFile(path), 1);
+        }
+        EXPECT_TRUE(readFile(path) == plain);
+        EXPECT_TRUE(readFile(path + ".velf") == goodEncrypted);
+        EXPECT_EQ(folderContents(), (std::vector<std::string>{"doc.txt", "doc.txt.velf"}));
+        EXPECT_EQ(progress.steps().back(), "hide");
+        EXPECT_FALSE(ProgressBusy);
+    }
+
+    // Without an old output there is nothing under the final name afterwards.
+    std::remove((path + ".velf").c_str());
+    FailingFileLayer layer;
+    layer.failWritesAfter = 1000;
+    EXPECT_EQ(EncryptOneFile(path), 1);
+    EXPECT_EQ(folderContents(), std::vector<std::string>{"doc.txt"});
+}
+
+} // namespace
+} // namespace velk::test

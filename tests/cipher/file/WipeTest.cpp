@@ -1,0 +1,284 @@
+// The secure wipe: passes, bytes per pass, refusals and progress.
+#include "EngineFixture.h"
+
+#include "cipher/file/WipePatterns.h"
+
+#include <QWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace velk::test {
+namespace {
+
+/// The real layer, with a chosen sector size, recording what the wipe writes:
+/// one entry per pass (ended by fdatasync) with the bytes written at each offset.
+class CapturingLayer final : public FileLayer {
+public:
+    struct Write {
+        std::uint64_t offset;
+        std::size_t size;
+        bool alignedBuffer;
+    };
+    struct Pass {
+        std::vector<Write> writes;
+        std::string bytes; // the image written, as far as `keepBytes` allows
+    };
+
+    explicit CapturingLayer(std::size_t sector, std::size_t keepBytes = 1 << 20)
+        : m_sector(sector), m_keepBytes(keepBytes)
+    {
+        setFileLayer(this);
+    }
+    ~CapturingLayer() override { setFileLayer(nullptr); }
+
+    int open(const std::string& path, int flags, mode_t mode) override
+    {
+        openFlags.push_back(flags);
+        if (refuseDirect && (flags & O_DIRECT)) {
+            errno = EINVAL; // as file systems without direct I/O answer
+            return -1;
+        }
+        return FileLayer::open(path, flags, mode);
+    }
+    ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override
+    {
+        if (passes.empty() || closedPass) {
+            passes.emplace_back();
+            closedPass = false;
+        }
+        Pass& pass = passes.back();
+        pass.writes.push_back({static_cast<std::uint64_t>(offset), size,
+                               reinterpret_cast<std::uintptr_t>(data) % m_sector == 0});
+        const auto end = static_cast<std::size_t>(offset) + size;
+        if (end <= m_keepBytes) {
+            if (pass.bytes.size() < end)
+                pass.bytes.resize(end);
+            pass.bytes.replace(static_cast<std::size_t>(offset), size,
+                               static_cast<const char*>(data), size);
+        }
+        if (failOnWrite >= 0 && ++writeCount > failOnWrite) {
+            errno = EIO;
+            return -1;
+        }
+        return FileLayer::pwrite(fd, data, size, offset);
+    }
+    int fdatasync(int fd) override
+    {
+        closedPass = true;
+        return FileLayer::fdatasync(fd);
+    }
+    std::size_t sectorSize(int) override { return m_sector; }
+
+    std::vector<Pass> passes;
+    std::vector<int> openFlags;
+    bool refuseDirect = false;
+    int failOnWrite = -1; ///< writes that succeed before one fails
+    int writeCount = 0;
+
+private:
+    std::size_t m_sector;
+    std::size_t m_keepBytes;
+    bool closedPass = true;
+};
+
+class EngineWipe : public EngineTest {};
+
+TEST_F(EngineWipe, EachPassWritesThePatternOverWholeSectorsFromOffsetZero)
+{
+    const std::string path = folder + "thousand.bin";
+    writeFile(path, sampleBytes(1000));
+    CapturingLayer layer(512);
+    ASSERT_EQ(WipeOneFile(path), 0);
+    EXPECT_FALSE(fileExists(path));
+    ASSERT_EQ(layer.passes.size(), 35u);
+
+    for (std::size_t p = 0; p < 35; ++p) {
+        SCOPED_TRACE("pass " + std::to_string(p + 1));
+        const auto& pass = layer.passes[p];
+        ASSERT_EQ(pass.bytes.size(), 1024u); // 1000 rounded up to two sectors
+        ASSERT_EQ(pass.writes.front().offset, 0u);
+        // Every pass repeats its 3 bytes, starting afresh at each sector.
+        const std::string cycle = pass.bytes.substr(0, 3);
+        for (std::size_t i = 0; i < pass.bytes.size(); ++i)
+            ASSERT_EQ(pass.bytes[i], cycle[(i % 512) % 3]) << "byte " << i;
+        if (p >= 4 && p <= 30) {
+            const auto& fixed = kFixedWipePatterns[p];
+            EXPECT_EQ(cycle, std::string(fixed.begin(), fixed.end()));
+        }
+    }
+    EXPECT_EQ(layer.passes[4].bytes, std::string(1024, '\x55'));
+    EXPECT_EQ(layer.passes[9].bytes, std::string(1024, '\0'));
+    EXPECT_EQ(layer.passes[6].bytes.substr(510, 5), std::string("\x92\x49\x92\x49\x24", 5));
+    EXPECT_EQ(layer.passes[7].bytes.substr(0, 6), std::string("\x49\x24\x92\x49\x24\x92", 6));
+    EXPECT_EQ(layer.passes[8].bytes.substr(0, 6), std::string("\x24\x92\x49\x24\x92\x49", 6));
+}
+
+TEST_F(EngineWipe, LargeFilesGoOutInFewLargeAlignedWrites)
+{
+    const std::string path = folder + "large.bin";
+    const std::size_t size = 3 * 1024 * 1024 + 5;
+    writeFile(path, sampleBytes(size));
+    CapturingLayer layer(4096, 0);
+    ASSERT_EQ(WipeOneFile(path), 0);
+    ASSERT_EQ(layer.passes.size(), 35u);
+    const std::uint64_t rounded = (size + 4095) / 4096 * 4096;
+    for (const auto& pass : layer.passes) {
+        std::uint64_t next = 0;
+        for (const auto& w : pass.writes) {
+            EXPECT_EQ(w.offset, next);
+            EXPECT_EQ(w.size % 4096, 0u);
+            EXPECT_TRUE(w.alignedBuffer);
+            next += w.size;
+        }
+        EXPECT_EQ(next, rounded);
+        EXPECT_EQ(pass.writes.size(), 4u); // three of 1 MiB and the rest
+    }
+}
+
+TEST_F(EngineWipe, ShowsTwoFiveEightUpToNinetySevenThenCompletesHidden)
+{
+    const std::string path = folder + "p.bin";
+    writeFile(path, "x");
+    ASSERT_EQ(WipeOneFile(path), 0);
+    std::vector<unsigned> expected;
+    for (unsigned p = 1; p < 35; ++p)
+        expected.push_back(p * 100 / 35);
+    EXPECT_EQ(expected.front(), 2u);
+    EXPECT_EQ(expected[2], 8u);
+    EXPECT_EQ(expected.back(), 97u);
+    EXPECT_EQ(progress.percents, expected);
+    EXPECT_EQ(progress.steps(), (std::vector<std::string>{"start " + path + " keepOk=1",
+                                                          "begin cancel=0", "stop", "finished",
+                                                          "completed ok=0", "hide"}));
+    EXPECT_FALSE(ProgressBusy);
+    EXPECT_FALSE(cursor.busy);
+}
+
+TEST_F(EngineWipe, AnEmptyFileIsDeletedWithoutWritesOrWindow)
+{
+    const std::string path = folder + "empty";
+    writeFile(path, "");
+    CapturingLayer layer(512);
+    EXPECT_EQ(WipeOneFile(path), 0);
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_TRUE(layer.passes.empty());
+    for (const auto& step : progress.log)
+        EXPECT_NE(step.rfind("start", 0), 0u) << step;
+}
+
+TEST_F(EngineWipe, RefusesRelativePathsLinksFoldersAndMissingFilesUntouched)
+{
+    writeFile(folder + "target", "keep me");
+    ASSERT_EQ(symlink((folder + "target").c_str(), (folder + "link").c_str()), 0);
+    mkdir((folder + "dir").c_str(), 0700);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    for (const std::string& path :
+         {std::string("target"), folder + "link", folder + "dir", folder + "absent"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(WipeOneFile(path), 1);
+    }
+    EXPECT_EQ(readFile(folder + "target"), "keep me");
+    EXPECT_EQ(folderContents(), (std::vector<std::string>{"dir", "link", "target"}));
+    EXPECT_TRUE(progress.log.empty());
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(cursor.busy);
+}
+
+TEST_F(EngineWipe, AFileAnotherProcessHoldsOpenIsRefusedUntouched)
+{
+    const std::string path = folder + "busy.txt";
+    writeFile(path, "in use elsewhere");
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(release[1]);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        char c = fd >= 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(release[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+
+    EXPECT_EQ(WipeOneFile(path), 1);
+
+    ::close(release[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], release[0]})
+        ::close(fd);
+    EXPECT_EQ(readFile(path), "in use elsewhere");
+    EXPECT_TRUE(progress.log.empty());
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(cursor.busy);
+
+    // Once nobody holds it, the same file is wiped.
+    EXPECT_EQ(WipeOneFile(path), 0);
+}
+
+TEST_F(EngineWipe, FourGigabytesAreRefusedWithTheMessageOwnedByTheSetOwner)
+{
+    const std::string path = folder + "huge.img";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t{1} << 32), 0);
+    ::close(fd);
+    QWidget owner;
+    setWipeMessageOwner(&owner);
+    CapturingLayer layer(512);
+    EXPECT_EQ(WipeOneFile(path), 1);
+    setWipeMessageOwner(nullptr);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "ERROR: This application does not support files larger than 4 GB.");
+    EXPECT_EQ(boxes.shown[0].caption, "VELK");
+    EXPECT_EQ(boxes.shown[0].icon(), unsigned(MB_ICONERROR));
+    EXPECT_EQ(boxes.shown[0].owner, &owner);
+    EXPECT_TRUE(layer.passes.empty());
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, off_t{1} << 32);
+    EXPECT_TRUE(progress.log.empty());
+}
+
+TEST_F(EngineWipe, AFailedWriteEndsWithTheWindowHiddenAndTheFilePresent)
+{
+    const std::string path = folder + "fails.bin";
+    writeFile(path, sampleBytes(5000));
+    CapturingLayer layer(512);
+    layer.failOnWrite = 3;
+    EXPECT_EQ(WipeOneFile(path), 1);
+    EXPECT_TRUE(fileExists(path));
+    EXPECT_EQ(progress.steps(), (std::vector<std::string>{"start " + path + " keepOk=1",
+                                                          "begin cancel=0", "stop", "hide"}));
+    EXPECT_FALSE(ProgressBusy);
+    EXPECT_FALSE(cursor.busy);
+}
+
+TEST_F(EngineWipe, UsesDirectWritesAndFallsBackToSynchronousWrites)
+{
+    for (bool refuseDirect : {false, true}) {
+        SCOPED_TRACE(refuseDirect ? "direct I/O refused" : "direct I/O");
+        const std::string path = folder + "direct.bin";
+        writeFile(path, sampleBytes(700));
+        CapturingLayer layer(512);
+        layer.refuseDirect = refuseDirect;
+        ASSERT_EQ(WipeOneFile(path), 0);
+        EXPECT_FALSE(fileExists(path));
+        EXPECT_EQ(layer.passes.size(), 35u);
+        ASSERT_EQ(layer.openFlags.size(), refuseDirect ? 2u : 1u);
+        EXPECT_TRUE(layer.openFlags.front() & O_DIRECT);
+        EXPECT_TRUE(layer.openFlags.back() & O_NOFOLLOW);
+        EXPECT_EQ(bool(layer.openFlags.back() & O_DSYNC), refuseDirect);
+    }
+}
+
+} // namespace
+} // namespace velk::test
