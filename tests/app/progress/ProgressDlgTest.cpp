@@ -1,0 +1,270 @@
+// The progress window on the offscreen platform, alone and driven by the engine.
+#include "app/Config.h"
+#include "app/Progress_Dlg.h"
+#include "cipher/file/FileLayer.h"
+#include "cipher/file/FileProcedures.h"
+#include "platform/progress/ProgressState.h"
+#include "tests/support/ScriptedServices.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace velk::test {
+namespace {
+
+/// The real file layer calling a hook on every read, so that a test can act
+/// while an encryption runs (as a user pressing Cancel would).
+class HookedReads final : public FileLayer {
+public:
+    explicit HookedReads(std::function<void()> hook) : m_hook(std::move(hook)) { setFileLayer(this); }
+    ~HookedReads() override { setFileLayer(nullptr); }
+    ssize_t read(int fd, void* data, std::size_t size) override
+    {
+        m_hook();
+        return FileLayer::read(fd, data, size);
+    }
+    ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override
+    {
+        m_hook();
+        return FileLayer::pwrite(fd, data, size, offset);
+    }
+
+private:
+    std::function<void()> m_hook;
+};
+
+class ProgressWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = makeTempFolder("progress");
+        timer.setInterval(1000);
+        dlg.attachProgressTimer(&timer);
+        setProgressTarget(&dlg);
+        setSelectionCount(1);
+        CurrentKey = KeyRecord{};
+        CurrentKey.KeyId = 1;
+        CurrentKey.Algorithm = 1;
+        ProgressBusy = false;
+        AbortRequested = false;
+    }
+    void TearDown() override
+    {
+        setProgressTarget(nullptr);
+        ClearCurrentKey();
+    }
+
+    template <typename T>
+    T* control(const char* name) { return dlg.findChild<T*>(name); }
+    QString text(const char* name) { return control<QLabel>(name)->text(); }
+    QPushButton* button(const char* name) { return control<QPushButton>(name); }
+    int bar() { return control<QProgressBar>("ProgressBar")->value(); }
+
+    std::string folder;
+    ScriptedMessageBox boxes;
+    RecordingCursor cursor;
+    QTimer timer;
+    TProgressDlg dlg{TProgressDlg::Variant::MainProgram};
+};
+
+TEST_F(ProgressWindow, StartsHiddenWithItsControlsInTheirInitialState)
+{
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.windowTitle(), "Processing file...");
+    EXPECT_EQ(dlg.size(), QSize(313, 209));
+    EXPECT_TRUE(dlg.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(text("Label1"), "PROCESSING  FILE");
+    EXPECT_TRUE(control<QLabel>("Label1")->font().bold());
+    EXPECT_EQ(text("File"), "");
+    EXPECT_EQ(text("ETA_Label"), "");
+    EXPECT_EQ(text("Percent_Label"), "0%");
+    EXPECT_EQ(control<QProgressBar>("ProgressBar")->maximum(), 100);
+    EXPECT_EQ(bar(), 0);
+    EXPECT_EQ(button("OKBtn")->text(), "OK");
+    EXPECT_TRUE(button("OKBtn")->isDefault());
+    EXPECT_EQ(button("CancelBtn")->text(), "Cancel");
+    EXPECT_FALSE(button("OKBtn")->isEnabled());
+    EXPECT_FALSE(button("CancelBtn")->isEnabled());
+    EXPECT_FALSE(timer.isActive());
+}
+
+TEST_F(ProgressWindow, ShellVariantOwnsItsTimerAndShiftsTheButtons)
+{
+    TProgressDlg shell(TProgressDlg::Variant::ShellExtension);
+    QTimer* own = shell.findChild<QTimer*>("ProgressTimer");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(shell.progressTimer(), own);
+    EXPECT_EQ(own->interval(), 1000);
+    EXPECT_FALSE(own->isActive());
+    EXPECT_EQ(shell.findChild<QPushButton*>("OKBtn")->x(), button("OKBtn")->x() + 48);
+    EXPECT_EQ(shell.findChild<QPushButton*>("CancelBtn")->x(), button("CancelBtn")->x() + 48);
+    shell.beginProcessing(true);
+    EXPECT_TRUE(own->isActive());
+    shell.stopTimer();
+    EXPECT_FALSE(own->isActive());
+}
+
+TEST_F(ProgressWindow, TimerTickCountsASecondAndShowsTheLatestEstimate)
+{
+    ElapsedSeconds = 4;
+    RemainingSeconds = 3725;
+    dlg.ProgressTimerTimer();
+    EXPECT_EQ(ElapsedSeconds, 5u);
+    EXPECT_EQ(RemainingSeconds, 3725u);
+    EXPECT_EQ(text("ETA_Label"), "Estimated remaining time: 01:02:05");
+    RemainingSeconds = 59;
+    // The attached timer drives the same tick.
+    timer.setInterval(5);
+    timer.start();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return text("ETA_Label") == "Estimated remaining time: 00:00:59"; }, 2000));
+    timer.stop();
+    EXPECT_GE(ElapsedSeconds, 6u);
+}
+
+TEST_F(ProgressWindow, ASingleFileEncryptionStaysCompletedUntilOk)
+{
+    const std::string path = folder + "one.txt";
+    writeFile(path, std::string(100000, 'x'));
+    bool sawWorkingState = false;
+    HookedReads spy([&] {
+        sawWorkingState = dlg.isVisible() && button("CancelBtn")->isEnabled() &&
+                          !button("OKBtn")->isEnabled() && timer.isActive() && ProgressBusy &&
+                          text("File") == QString::fromStdString(path) &&
+                          control<QLabel>("File")->toolTip() == QString::fromStdString(path);
+    });
+    ASSERT_EQ(EncryptOneFile(path), 0);
+    EXPECT_TRUE(sawWorkingState);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.windowTitle(), "Processing file... COMPLETED!");
+    EXPECT_EQ(text("Percent_Label"), "100%");
+    EXPECT_EQ(bar(), 100);
+    // Under a second: no numeric estimate was ever shown.
+    EXPECT_EQ(text("ETA_Label"), "Estimated remaining time: finished.");
+    EXPECT_TRUE(button("OKBtn")->isEnabled());
+    EXPECT_FALSE(button("CancelBtn")->isEnabled());
+    EXPECT_FALSE(timer.isActive());
+    EXPECT_FALSE(ProgressBusy);
+
+    QTest::mouseClick(button("OKBtn"), Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(bar(), 0);
+}
+
+TEST_F(ProgressWindow, WithSeveralFilesSelectedEachCompletionHidesTheWindow)
+{
+    setSelectionCount(2);
+    const std::string path = folder + "two.txt";
+    writeFile(path, "some text");
+    ASSERT_EQ(EncryptOneFile(path), 0);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.windowTitle(), "Processing file... COMPLETED!");
+}
+
+TEST_F(ProgressWindow, CancelAsksAndOnlyYesAborts)
+{
+    dlg.startFile("/x", false);
+    dlg.beginProcessing(true);
+    ProgressBusy = true;
+    boxes.answerNext(IDNO);
+    QTest::mouseClick(button("CancelBtn"), Qt::LeftButton);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Are you sure you want to abort the operation?");
+    EXPECT_EQ(boxes.shown[0].caption, "VELK");
+    EXPECT_EQ(boxes.shown[0].style, unsigned(MB_ICONQUESTION | MB_YESNO));
+    EXPECT_EQ(boxes.shown[0].owner, button("CancelBtn"));
+    EXPECT_FALSE(AbortRequested);
+    EXPECT_TRUE(dlg.isVisible());
+
+    boxes.answerNext(IDYES);
+    QTest::keyClick(&dlg, Qt::Key_Escape); // Escape is the Cancel button
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_TRUE(AbortRequested);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(ProgressWindow, CancelDuringEncryptionRemovesTheOutput)
+{
+    const std::string path = folder + "long.bin";
+    writeFile(path, std::string(2 * 1024 * 1024, 'y'));
+    boxes.answerNext(IDYES);
+    bool pressed = false;
+    HookedReads user([&] {
+        if (!pressed && button("CancelBtn")->isEnabled()) {
+            pressed = true;
+            button("CancelBtn")->click();
+        }
+    });
+    EXPECT_EQ(EncryptOneFile(path), 1);
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(fileExists(path + ".velf"));
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(ProgressBusy);
+    EXPECT_FALSE(timer.isActive());
+}
+
+TEST_F(ProgressWindow, EscapeDoesNothingWhileCancelIsDisabled)
+{
+    dlg.startFile("/x", false);
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(ProgressWindow, WipeKeepsCancelDisabledAndEndsHidden)
+{
+    const std::string path = folder + "wipe.bin";
+    writeFile(path, std::string(3000, 'w'));
+    dlg.startFile("/earlier", false);
+    dlg.showCompleted(true); // OK left enabled by an earlier file
+    bool cancelEverEnabled = false;
+    bool okKept = true;
+    HookedReads watch([&] {
+        cancelEverEnabled |= button("CancelBtn")->isEnabled();
+        okKept &= button("OKBtn")->isEnabled();
+    });
+    ASSERT_EQ(WipeOneFile(path), 0);
+    EXPECT_FALSE(cancelEverEnabled);
+    EXPECT_TRUE(okKept);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(button("OKBtn")->isEnabled());
+    EXPECT_EQ(text("Percent_Label"), "100%");
+    EXPECT_EQ(dlg.windowTitle(), "Processing file... COMPLETED!");
+}
+
+TEST_F(ProgressWindow, CursorFollowsTheBusyStateExceptOverCancel)
+{
+    ProgressBusy = false;
+    dlg.FormMouseMove();
+    dlg.ProgressBarMouseMove();
+    dlg.FileMouseMove();
+    EXPECT_TRUE(cursor.log.empty());
+    dlg.CancelBtnMouseMove();
+    EXPECT_EQ(cursor.log, std::vector<std::string>{"normal"});
+
+    ProgressBusy = true;
+    cursor.log.clear();
+    dlg.show();
+    QTest::mouseMove(control<QLabel>("Percent_Label"), QPoint(5, 5));
+    dlg.Label1MouseMove();
+    dlg.OKBtnMouseMove();
+    EXPECT_TRUE(cursor.busy);
+    QTest::mouseMove(control<QLabel>("File"), QPoint(5, 5));
+    dlg.FileMouseMove();
+    EXPECT_FALSE(cursor.busy);
+    dlg.FormMouseMove();
+    EXPECT_TRUE(cursor.busy);
+    dlg.CancelBtnMouseMove();
+    EXPECT_FALSE(cursor.busy);
+    ProgressBusy = false;
+}
+
+} // namespace
+} // namespace velk::test
