@@ -13,7 +13,8 @@
 namespace velk::test {
 namespace {
 
-/// The real layer, with a chosen sector size, recording what the wipe writes:
+/// The real layer, with a chosen sector size, recording the flags the wipe asks
+/// for and what it writes:
 /// one entry per pass (ended by fdatasync) with the bytes written at each offset.
 class CapturingLayer final : public FileLayer {
 public:
@@ -41,7 +42,9 @@ public:
             errno = EINVAL; // as file systems without direct I/O answer
             return -1;
         }
-        return FileLayer::open(path, flags, mode);
+        // The sector size is chosen by the test, not the device: write through
+        // the cache so that the device's own alignment cannot refuse the writes.
+        return FileLayer::open(path, flags & ~O_DIRECT, mode);
     }
     ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override
     {
