@@ -254,8 +254,12 @@ void TProgressDlg::showEvent(QShowEvent* event)
 
 void TProgressDlg::closeEvent(QCloseEvent* event)
 {
-    // No close box: the window goes away through OK, Cancel or the procedures.
-    event->ignore();
+    // No close box: the user dismisses the window only through OK or Cancel; the
+    // program itself may still close it.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
 }
 
 void TProgressDlg::reject()
