@@ -8,10 +8,17 @@ DesCipher::DesCipher(const std::uint8_t key[8], const SBoxTable& sboxes)
     : m_tables(DesLookupTables::forSBoxes(sboxes))
     , m_circuits(circuitSetFor(sboxes))
 {
+    // Each round-key form is built in a named local and wiped after the copy: assigned
+    // straight from the call, it would leave an unnamed copy of the keys on the stack.
     DesSubkeys subkeys = computeDesSubkeys(key);
-    m_keys = packTableRoundKeys(subkeys);
-    if (m_circuits)
-        m_slicedKeys = makeBitslicedRoundKeys(subkeys);
+    TableRoundKeys tableKeys = packTableRoundKeys(subkeys);
+    m_keys = tableKeys;
+    secureZeroObject(tableKeys);
+    if (m_circuits) {
+        BitslicedRoundKeys slicedKeys = makeBitslicedRoundKeys(subkeys);
+        m_slicedKeys = slicedKeys;
+        secureZeroObject(slicedKeys);
+    }
     secureZeroObject(subkeys);
 }
 

@@ -8,11 +8,18 @@ TripleDesCipher::TripleDesCipher(const std::uint8_t keyBytes[24], const SBoxTabl
     : m_tables(DesLookupTables::forSBoxes(sboxes))
     , m_circuits(circuitSetFor(sboxes))
 {
+    // As in DesCipher: named locals, wiped after the copy, so that no unnamed copy of
+    // the round keys stays on the stack.
     for (int i = 0; i < 3; ++i) {
         DesSubkeys subkeys = computeDesSubkeys(keyBytes + 8 * i);
-        m_keys[i] = packTableRoundKeys(subkeys);
-        if (m_circuits)
-            m_slicedKeys[i] = makeBitslicedRoundKeys(subkeys);
+        TableRoundKeys tableKeys = packTableRoundKeys(subkeys);
+        m_keys[i] = tableKeys;
+        secureZeroObject(tableKeys);
+        if (m_circuits) {
+            BitslicedRoundKeys slicedKeys = makeBitslicedRoundKeys(subkeys);
+            m_slicedKeys[i] = slicedKeys;
+            secureZeroObject(slicedKeys);
+        }
         secureZeroObject(subkeys);
     }
 }

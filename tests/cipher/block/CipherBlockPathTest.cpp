@@ -139,6 +139,25 @@ TEST_P(CipherBlockPath, RunsInPlaceOnUnalignedBuffers)
     }
 }
 
+// A cleared cipher is outside its contract; used here anyway, it shows what clear()
+// left behind. Round keys of all zeros are those of the all-zero key, so a cipher
+// whose every round key (table-driven and bitsliced) was wiped encrypts as that key.
+TEST_P(CipherBlockPath, ClearWipesEveryRoundKey)
+{
+    const std::size_t n = GetParam().width + 1; // one batch and a table-driven tail
+    test::RandomBytes random(300);
+    const Bytes zeroKey(24, 0);
+    for (bool triple : {false, true}) {
+        SCOPED_TRACE(triple ? "3DES" : "DES");
+        Bytes key = random.next(24), data = random.next(8 * n);
+        auto cipher = makeCipher(triple, key, velkSBoxes());
+        cipher->clear();
+        Bytes out(8 * n);
+        cipher->encryptBlocks(data.data(), out.data(), n);
+        EXPECT_EQ(out, oracleRun(data, zeroKey, triple, false, velkSBoxes()));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, CipherBlockPath, ::testing::ValuesIn(kPaths),
                          [](const auto& info) { return std::string(info.param.name); });
 
