@@ -40,6 +40,9 @@ TProgressDlg::TProgressDlg(Variant variant, QWidget* parent)
     setModal(false);
     setFixedSize(kClientWidth, kClientHeight);
     setMouseTracking(true);
+    // The main window's closing ends the program even while this window still
+    // shows a completed file awaiting OK.
+    setAttribute(Qt::WA_QuitOnClose, false);
     buildControls(variant);
     if (variant == Variant::ShellExtension) {
         auto* timer = new QTimer(this);
@@ -102,6 +105,9 @@ void TProgressDlg::buildControls(Variant variant)
                        static_cast<QWidget*>(Percent_Label), static_cast<QWidget*>(ProgressBar),
                        static_cast<QWidget*>(OKBtn), static_cast<QWidget*>(CancelBtn)}) {
         w->setMouseTracking(true);
+        // Each control has its own cursor handler; a move over it must not also
+        // reach the window's, which would set the hourglass over File and Cancel.
+        w->setAttribute(Qt::WA_NoMousePropagation);
         w->installEventFilter(this);
     }
 }
@@ -255,11 +261,13 @@ void TProgressDlg::showEvent(QShowEvent* event)
 void TProgressDlg::closeEvent(QCloseEvent* event)
 {
     // No close box: the user dismisses the window only through OK or Cancel; the
-    // program itself may still close it.
+    // program itself (closing its windows on quitting) may still close it. Not
+    // through QDialog's closeEvent, which would run reject(): the abort question,
+    // or nothing at all, and the window would stay.
     if (event->spontaneous())
         event->ignore();
     else
-        QDialog::closeEvent(event);
+        event->accept();
 }
 
 void TProgressDlg::reject()

@@ -266,5 +266,48 @@ TEST_F(ProgressWindow, CursorFollowsTheBusyStateExceptOverCancel)
     ProgressBusy = false;
 }
 
+TEST_F(ProgressWindow, RealMouseMovesWhileWorkingSetTheCursorOfTheControlUnderIt)
+{
+    dlg.startFile("/x", false);
+    dlg.beginProcessing(true);
+    ProgressBusy = true;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    struct {
+        const char* control; // null: the window's background
+        const char* cursorAfter; // the last cursor set, "" for none
+    } cases[] = {
+        {"File", "normal"},      {"Label1", "busy"},        {"CancelBtn", "normal"},
+        {"Percent_Label", "busy"}, {"ETA_Label", ""},       {"ProgressBar", "busy"},
+        {nullptr, "busy"},       {"OKBtn", "busy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control ? c.control : "window");
+        cursor.log.clear();
+        if (c.control)
+            QTest::mouseMove(control<QWidget>(c.control), QPoint(3, 3));
+        else
+            QTest::mouseMove(&dlg, QPoint(2, 2));
+        EXPECT_EQ(cursor.log.empty() ? "" : cursor.log.back(), std::string(c.cursorAfter));
+    }
+    ProgressBusy = false;
+}
+
+TEST_F(ProgressWindow, ACompletedWindowAwaitingOkDoesNotKeepTheProgramRunning)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    dlg.startFile("/x", false);
+    dlg.showCompleted(true);
+    bool stillRunning = false;
+    QTimer::singleShot(20, &mainWindow, [&] { mainWindow.close(); });
+    QTimer::singleShot(3000, [&] {
+        stillRunning = true;
+        QCoreApplication::exit(0);
+    });
+    QApplication::exec();
+    EXPECT_FALSE(stillRunning);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
 } // namespace
 } // namespace velk::test
