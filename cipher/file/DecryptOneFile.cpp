@@ -16,7 +16,7 @@
 namespace velk {
 namespace {
 
-enum class Outcome { Completed, Aborted, Failed };
+using Outcome = FileProgress::Outcome;
 
 // Bytes of the final plain block to write: all 8 unless the header says the
 // block was padded, then its ValidCount; a count above 7 cannot come from
@@ -119,19 +119,7 @@ int DecryptOneFile(const std::string& path, int mode)
     if (outcome == Outcome::Completed && !output.commit())
         outcome = Outcome::Failed;
     output.discard();
-
-    progress.finish();
-    switch (outcome) {
-    case Outcome::Completed:
-        progress.complete();
-        return 0;
-    case Outcome::Aborted:
-        return 1; // Cancel has hidden the window already
-    case Outcome::Failed:
-        progress.fail();
-        return 1;
-    }
-    return 1;
+    return progress.end(outcome);
 }
 
 } // namespace velk

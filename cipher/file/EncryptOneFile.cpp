@@ -26,7 +26,7 @@ void PadLastBlock(std::uint8_t block[8], std::size_t filled)
 
 namespace {
 
-enum class Outcome { Completed, Aborted, Failed };
+using Outcome = FileProgress::Outcome;
 
 // Header with LastBlockPartial still 0 and the filler drawn for this file.
 std::size_t prepareHeader(std::uint8_t header[velf::kHeaderSize], std::uint8_t* filler)
@@ -119,19 +119,7 @@ int EncryptOneFile(const std::string& path)
             outcome = Outcome::Failed;
     }
     output.discard();
-
-    progress.finish();
-    switch (outcome) {
-    case Outcome::Completed:
-        progress.complete();
-        return 0;
-    case Outcome::Aborted:
-        return 1; // Cancel has hidden the window already
-    case Outcome::Failed:
-        progress.fail();
-        return 1;
-    }
-    return 1;
+    return progress.end(outcome);
 }
 
 } // namespace velk

@@ -82,6 +82,22 @@ void FileProgress::fail()
     progressTarget().hideDisplay();
 }
 
+int FileProgress::end(Outcome outcome)
+{
+    finish();
+    switch (outcome) {
+    case Outcome::Completed:
+        complete();
+        return 0;
+    case Outcome::Aborted:
+        return 1;
+    case Outcome::Failed:
+        fail();
+        return 1;
+    }
+    return 1;
+}
+
 void FileProgress::showPercent(unsigned percent)
 {
     if (percent > m_lastPercent) {

@@ -39,6 +39,13 @@ public:
     /// busy, display hidden.
     void fail();
 
+    /// How the work on an encrypted or decrypted file ended.
+    enum class Outcome { Completed, Aborted, Failed };
+    /// Ends an encryption or decryption: finish(), then complete() for a
+    /// completed file (result 0); nothing more after an abort, whose Cancel has
+    /// hidden the display already, or fail() after a failure (result 1).
+    int end(Outcome outcome);
+
 private:
     void showPercent(unsigned percent);
     bool eventsDue();
