@@ -26,6 +26,9 @@ KeysFileOutcome openAndCheck(const std::string& path, File& file, std::uint64_t&
     file.reset(std::fopen(expandHome(path).c_str(), "rb"));
     if (!file)
         return KeysFileOutcome::CannotOpen;
+    // Unbuffered: records go straight into the caller's wiped memory, never
+    // through a stdio buffer that fclose would release with key bytes in it.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
     struct stat st {};
     if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))
         return KeysFileOutcome::CannotOpen;
