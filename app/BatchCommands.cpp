@@ -2,6 +2,7 @@
 
 #include "Config.h"
 #include "HelpPage.h"
+#include "Main.h"
 #include "cipher/file/FileProcedures.h"
 #include "platform/launch/Launcher.h"
 #include "platform/progress/ProgressState.h"
@@ -242,7 +243,7 @@ void BatchCommands::about()
 
 void BatchCommands::openAuthorMail()
 {
-    launchService().openUri("mailto:velk@example.org");
+    launchService().openUri(kAuthorMail);
 }
 
 bool BatchCommands::confirmExit()

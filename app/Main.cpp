@@ -39,8 +39,11 @@ protected:
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                              | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                              | Qt::WindowCloseButtonHint)
 {
+    // A fixed-size window: system menu and minimize box, no maximize box.
     setObjectName("Form1");
     setWindowIcon(applicationIcon());
 
@@ -54,17 +57,23 @@ TForm1::TForm1(QWidget* parent)
     actions->setGeometry(6, 4, 372, 200);
     const int left = 6, right = 189;
     m_encButt = addPictureButton(actions, "Enc_Butt", "Encrypt File",
-                                 buttonPicture("document-encrypt", QColor(0, 110, 60), "E"), left, 22);
+                                 buttonPicture("document-encrypt", QColor(0, 110, 60), "E"), left, 22,
+                                 &TForm1::Enc_ButtClick);
     addPictureButton(actions, "Dec_Butt", "Decrypt File",
-                     buttonPicture("document-decrypt", QColor(0, 80, 160), "D"), right, 22);
+                     buttonPicture("document-decrypt", QColor(0, 80, 160), "D"), right, 22,
+                     &TForm1::Dec_ButtClick);
     addPictureButton(actions, "ViewFile_Butt", "View File",
-                     buttonPicture("document-preview", QColor(90, 60, 140), "V"), left, 82);
+                     buttonPicture("document-preview", QColor(90, 60, 140), "V"), left, 82,
+                     &TForm1::ViewFile_ButtClick);
     addPictureButton(actions, "WipeButt", "Wipe File",
-                     buttonPicture("edit-delete-shred", QColor(170, 30, 30), "W"), right, 82);
+                     buttonPicture("edit-delete-shred", QColor(170, 30, 30), "W"), right, 82,
+                     &TForm1::WipeButtClick);
     addPictureButton(actions, "Keys_Butt", "Choose Key",
-                     buttonPicture("dialog-password", QColor(190, 130, 0), "K"), left, 142);
+                     buttonPicture("dialog-password", QColor(190, 130, 0), "K"), left, 142,
+                     &TForm1::Keys_ButtClick);
     m_optButt = addPictureButton(actions, "Opt_Butt", "Options",
-                                 buttonPicture("configure", QColor(90, 90, 90), "O"), right, 142);
+                                 buttonPicture("configure", QColor(90, 90, 90), "O"), right, 142,
+                                 &TForm1::Opt_ButtClick);
 
     auto* keyBox = new QGroupBox(QStringLiteral("Key Informations "), client);
     keyBox->setObjectName("GroupBox1");
@@ -113,7 +122,7 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1() = default;
 
 QPushButton* TForm1::addPictureButton(QWidget* parent, const char* name, const QString& caption,
-                                      const QIcon& picture, int x, int y)
+                                      const QIcon& picture, int x, int y, void (TForm1::*handler)())
 {
     auto* button = new QPushButton(picture, caption, parent);
     button->setObjectName(name);
@@ -122,15 +131,7 @@ QPushButton* TForm1::addPictureButton(QWidget* parent, const char* name, const Q
     QFont font(QStringLiteral("Arial Black"), 14);
     font.setWeight(QFont::Black);
     button->setFont(font);
-    const QString objectName = name;
-    connect(button, &QPushButton::clicked, this, [this, objectName] {
-        if (objectName == "Enc_Butt") Enc_ButtClick();
-        else if (objectName == "Dec_Butt") Dec_ButtClick();
-        else if (objectName == "ViewFile_Butt") ViewFile_ButtClick();
-        else if (objectName == "WipeButt") WipeButtClick();
-        else if (objectName == "Keys_Butt") Keys_ButtClick();
-        else if (objectName == "Opt_Butt") Opt_ButtClick();
-    });
+    connect(button, &QPushButton::clicked, this, handler);
     return button;
 }
 

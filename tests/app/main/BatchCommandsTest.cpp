@@ -3,6 +3,8 @@
 #include "platform/progress/ProgressState.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -179,4 +181,38 @@ TEST_F(MainWindowTest, ExitDuringAnOperationRaisesTheProgressWindowInstead)
     ProgressBusy = false;
     EXPECT_TRUE(m_boxes.shown.empty());
     EXPECT_TRUE(m_windows->main()->isVisible());
+}
+
+TEST_F(MainWindowTest, FixedSizeWindowWithItsMenuAndShortcuts)
+{
+    TForm1* main = m_windows->main();
+    EXPECT_FALSE(main->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(main->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(main->minimumSize(), main->maximumSize());
+    EXPECT_EQ(main->centralWidget()->size(), QSize(582, 211));
+
+    const std::pair<const char*, const char*> fileMenu[] = {
+        {"Encrypt", "Ctrl+E"}, {"Decrypt", "Ctrl+D"}, {"Wipe", "Ctrl+W"},  {"View", "Ctrl+V"},
+        {"", ""},              {"Choose Key", "Ctrl+K"}, {"", ""},         {"Exit", "Ctrl+X"}};
+    const QList<QAction*> bar = main->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 3);
+    EXPECT_EQ(bar[0]->text(), "File");
+    EXPECT_EQ(bar[1]->text(), "Options");
+    EXPECT_EQ(bar[1]->menu(), nullptr) << "Options is the menu-bar item itself";
+    EXPECT_EQ(bar[2]->text(), "Help");
+    const QList<QAction*> items = bar[0]->menu()->actions();
+    ASSERT_EQ(items.size(), 8);
+    for (int i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i]->text().toStdString(), fileMenu[i].first);
+        EXPECT_EQ(items[i]->shortcut().toString().toStdString(), fileMenu[i].second);
+        EXPECT_EQ(items[i]->isSeparator(), *fileMenu[i].first == '\0');
+    }
+    const QList<QAction*> help = bar[2]->menu()->actions();
+    ASSERT_EQ(help.size(), 2);
+    EXPECT_EQ(help[0]->text(), "On Line Help");
+    EXPECT_EQ(help[1]->text(), "About");
+
+    items[2]->trigger();
+    EXPECT_EQ(texts(), std::vector<std::string>{"WARNING: This operation is NOT reversible and it will "
+                                                "destroy ALL data in selected files. Continue?"});
 }
