@@ -6,6 +6,7 @@ program="$1"
 out="$2"
 display=":$(( 90 + RANDOM % 100 ))"
 runtime="$(mktemp -d)"
+app=""
 chmod 700 "$runtime"
 Xvfb "$display" -screen 0 800x500x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
