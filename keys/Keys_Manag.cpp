@@ -166,7 +166,11 @@ bool TKManag_Form::eventFilter(QObject* watched, QEvent* event)
             Ok_ButtClick();
             return true;
         }
-        // The list selects on the press, so at the release the selection is final.
+        // A press beside the rows unselects at once, as a report list does; Qt would
+        // only do it after the release. So at the release the selection is final.
+        if (event->type() == QEvent::MouseButtonPress
+            && !KeyList->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid())
+            KeyList->clearSelection();
         if (event->type() == QEvent::MouseButtonRelease)
             KeyListMouseUp();
     }
@@ -378,7 +382,7 @@ void TKManag_Form::Browse_KFileClick()
         Keys_Path->setText(QString::fromStdString(*chosen));
 }
 
-void TKManag_Form::Help_ButtClick() { velk::OpenHelpPage("help/choose.htm", this); }
+void TKManag_Form::Help_ButtClick() { velk::OpenHelpPage(velk::kHelpChoosePage, this); }
 
 void TKManag_Form::KeyListSelectItem() { setChoiceEnabled(true); }
 

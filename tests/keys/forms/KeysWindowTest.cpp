@@ -218,6 +218,30 @@ TEST_F(KeysWindowTest, ReleasingTheMouseOverTheListWithNothingSelectedDisablesTh
     EXPECT_FALSE(child<QPushButton>("Rem_Butt")->isEnabled());
 }
 
+TEST_F(KeysWindowTest, PressingBesideTheRowsUnselectsAtOnce)
+{
+    writeKeys(keysPath, {makeKey(1, "a"), makeKey(2, "b")});
+    open();
+    QWidget* viewport = list()->viewport();
+    const QPoint empty(5, viewport->height() - 3);
+    selectRow(0);
+    ASSERT_TRUE(child<QPushButton>("Ok_Butt")->isEnabled());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, empty);
+    EXPECT_TRUE(list()->selectedItems().isEmpty());
+    EXPECT_FALSE(child<QPushButton>("Ok_Butt")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("Rem_Butt")->isEnabled());
+
+    // A double click there (first press, release, then the double click) reports
+    // that nothing is selected, whatever was selected before.
+    selectRow(1);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, empty);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, empty);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, "Error: no key selected.");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(CurrentKey.KeyId, 0u);
+}
+
 TEST_F(KeysWindowTest, TwoRecordsWithOneIdentifierActOnTheFirst)
 {
     writeKeys(keysPath, {makeKey(7, "first seven", 1, 0x10), makeKey(7, "second seven", 1, 0x60)});
