@@ -2,6 +2,7 @@
 
 #include "Config.h"
 #include "ConfigRecord.h"
+#include "OkCancelButtons.h"
 #include "ShellIntegration.h"
 #include "keys/KeyRecord.h"
 #include "platform/paths/Paths.h"
@@ -88,21 +89,13 @@ TOptions_Form::TOptions_Form(QWidget* parent)
     ShellInt_Check->setToolTip(QStringLiteral("Check to activate right-click context menu in explorer"));
     (new QHBoxLayout(shellGroup))->addWidget(ShellInt_Check);
 
-    OKBtn = new QPushButton(QStringLiteral("Save"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-
     auto* layout = new QVBoxLayout(this);
     for (QGroupBox* group : {idGroup, filesGroup, algorithmGroup, pathGroup, shellGroup})
         layout->addWidget(group);
-    layout->addLayout(buttons);
+    const velk::OkCancelButtons buttons =
+        velk::addOkCancelButtons(layout, this, QStringLiteral("Save"));
+    OKBtn = buttons.ok;
+    CancelBtn = buttons.cancel;
     setMinimumWidth(420);
 
     connect(Reset_ID_Butt, &QPushButton::clicked, this, [this] { Reset_ID_ButtClick(); });

@@ -3,6 +3,7 @@ add_library(velk_app_forms STATIC
   Options.cpp
   about.cpp
   HelpPage.cpp
+  OkCancelButtons.cpp
   ShellIntegration.cpp
 )
 set_target_properties(velk_app_forms PROPERTIES AUTOMOC ON)

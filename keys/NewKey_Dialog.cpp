@@ -2,6 +2,7 @@
 
 #include "CreationDate.h"
 #include "app/Config.h"
+#include "app/OkCancelButtons.h"
 #include "platform/secure/SecureZero.h"
 
 #include <QFrame>
@@ -61,20 +62,12 @@ TNewKeyDialog::TNewKeyDialog(velk::KeyRecord& pendingKey, QWidget* parent)
     panelLayout->addWidget(new QLabel(QStringLiteral("Encryption Algorithm:"), panel));
     panelLayout->addLayout(radios);
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);
-    layout->addLayout(buttons);
+    const velk::OkCancelButtons buttons =
+        velk::addOkCancelButtons(layout, this, QStringLiteral("OK"));
+    OKBtn = buttons.ok;
+    CancelBtn = buttons.cancel;
     layout->setSizeConstraint(QLayout::SetFixedSize);
     CommentField->setMinimumWidth(360);
 

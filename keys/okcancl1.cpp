@@ -1,7 +1,8 @@
 #include "okcancl1.h"
 
+#include "app/OkCancelButtons.h"
+
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,21 +17,12 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent)
     Bevel1->setFrameShape(QFrame::Panel);
     Bevel1->setFrameShadow(QFrame::Sunken);
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setAutoDefault(false);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Bevel1, 1);
-    layout->addLayout(buttons);
+    const velk::OkCancelButtons buttons =
+        velk::addOkCancelButtons(layout, this, QStringLiteral("OK"));
+    OKBtn = buttons.ok;
+    CancelBtn = buttons.cancel;
 
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });

@@ -1,0 +1,22 @@
+#pragma once
+
+class QBoxLayout;
+class QPushButton;
+class QString;
+class QWidget;
+
+namespace velk {
+
+/// The button pair at the foot of a dialog.
+struct OkCancelButtons {
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+};
+
+/// Appends a right-aligned row to `layout` with the confirming button (object name
+/// "OKBtn", caption `okCaption`, the dialog's default button, so Enter presses it)
+/// and "Cancel" ("CancelBtn", never default). Both belong to `dialog`; connecting
+/// them, and Escape (QDialog::reject), is the dialog's business.
+OkCancelButtons addOkCancelButtons(QBoxLayout* layout, QWidget* dialog, const QString& okCaption);
+
+} // namespace velk
