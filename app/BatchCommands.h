@@ -51,7 +51,8 @@ private:
     void encryptOrDecrypt(bool encrypting);
     void offerSourceWipe(const std::vector<std::string>& done, std::size_t selected);
     void viewOneFile(const std::string& path);
-    /// Opens the copy and waits for its viewer; false when nothing could open it.
+    /// Opens the copy and waits for its viewer (or for the user, when the viewer
+    /// cannot be waited for); reports a copy that nothing could open.
     void showViewCopy(const std::string& copy);
 
     Windows m_windows;
