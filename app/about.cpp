@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -113,6 +115,15 @@ void TAboutBox::CommentsClick() { velk::launchService().openUri(velk::about::kPr
 void TAboutBox::Label1Click()
 {
     velk::launchService().openUri(std::string("mailto:") + velk::about::kContactMail);
+}
+
+void TAboutBox::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) {
+        if (const QScreen* screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    QDialog::showEvent(event);
 }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event)

@@ -28,6 +28,8 @@ public:
     void Label1Click();
 
 protected:
+    /// Centres the box on the screen, not over its owner.
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,17 @@ TEST(AppAboutBoxTest, ShowsTitleVersionAndNeutralProjectLinks)
 
     box.findChild<QPushButton*>("OKButton")->click();
     EXPECT_EQ(box.result(), QDialog::Accepted);
+}
+
+TEST(AppAboutBoxTest, OpensCentredOnTheScreenNotOverItsOwner)
+{
+    QWidget owner;
+    owner.setGeometry(10, 10, 200, 120);
+    owner.show();
+    TAboutBox box(&owner);
+    box.show();
+    const QPoint screenCentre = box.screen()->availableGeometry().center();
+    EXPECT_LE((box.geometry().center() - screenCentre).manhattanLength(), 10);
 }
 
 class AppHelpPageTest : public ::testing::Test {
