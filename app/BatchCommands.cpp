@@ -54,7 +54,9 @@ BatchCommands::BatchCommands(const Windows& windows)
 
 bool BatchCommands::operationRunning() const
 {
-    if (!m_windows.progress || !m_windows.progress->isVisible())
+    // A wipe keeps the OK button as it was, so OK can hide the window while the
+    // wipe still runs: a running operation counts as much as a visible window.
+    if (!m_windows.progress || (!m_windows.progress->isVisible() && !ProgressBusy))
         return false;
     raise(m_windows.progress);
     return true;

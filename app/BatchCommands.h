@@ -19,7 +19,7 @@ public:
         QWidget* main = nullptr;          ///< owner of most messages
         QWidget* encryptButton = nullptr; ///< owner of the "no key" error
         QWidget* optionsButton = nullptr; ///< owner of the settings save error
-        QWidget* progress = nullptr;      ///< its visibility is the guard
+        QWidget* progress = nullptr;      ///< visible or busy: the guard
         QDialog* keys = nullptr;
         QDialog* options = nullptr;
         QDialog* about = nullptr;

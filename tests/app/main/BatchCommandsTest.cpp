@@ -127,6 +127,19 @@ TEST_F(MainWindowTest, AVisibleProgressWindowOnlyComesToTheFront)
     EXPECT_TRUE(progressWindow()->isVisible());
 }
 
+TEST_F(MainWindowTest, ARunningOperationWithAHiddenWindowAlsoBlocksCommands)
+{
+    useKey(makeKey(3, 0));
+    ProgressBusy = true; // e.g. a wipe whose window was hidden with OK
+    click("Enc_Butt");
+    click("WipeButt");
+    ProgressBusy = false;
+    EXPECT_TRUE(m_dialogs.filters.empty());
+    EXPECT_TRUE(m_boxes.shown.empty());
+    EXPECT_TRUE(progressWindow()->isVisible()) << "the running operation's window comes back";
+    progressWindow()->hide();
+}
+
 TEST_F(MainWindowTest, CommandsNeedingAKeyRefuseWithoutOne)
 {
     answer("WARNING: Viewing a file", IDYES);
