@@ -14,7 +14,6 @@ OkCancelButtons addOkCancelButtons(QBoxLayout* layout, QWidget* dialog, const QS
     buttons.ok->setDefault(true);
     buttons.cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
     buttons.cancel->setObjectName(QStringLiteral("CancelBtn"));
-    buttons.cancel->setAutoDefault(false);
 
     auto* row = new QHBoxLayout;
     row->addStretch(1);

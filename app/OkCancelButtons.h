@@ -14,9 +14,9 @@ struct OkCancelButtons {
 };
 
 /// Appends a right-aligned row to `layout` with the confirming button (object name
-/// "OKBtn", caption `okCaption`, the dialog's default button, so Enter presses it)
-/// and "Cancel" ("CancelBtn", never default). Both belong to `dialog`; connecting
-/// them, and Escape (QDialog::reject), is the dialog's business.
+/// "OKBtn", caption `okCaption`, the dialog's default button: Enter presses it
+/// unless another button has the focus) and "Cancel" ("CancelBtn"). Both belong to
+/// `dialog`; connecting them, and Escape (QDialog::reject), is the dialog's business.
 OkCancelButtons addOkCancelButtons(QBoxLayout* layout, QWidget* dialog, const QString& okCaption);
 
 } // namespace velk

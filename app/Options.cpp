@@ -53,7 +53,6 @@ TOptions_Form::TOptions_Form(QWidget* parent)
     Curr_ID->setObjectName(QStringLiteral("Curr_ID"));
     Reset_ID_Butt = new QPushButton(QStringLiteral("Reset IDs"), idGroup);
     Reset_ID_Butt->setObjectName(QStringLiteral("Reset_ID_Butt"));
-    Reset_ID_Butt->setAutoDefault(false);
     auto* idLayout = new QHBoxLayout(idGroup);
     idLayout->addWidget(Curr_ID, 1);
     idLayout->addWidget(Reset_ID_Butt);
@@ -78,7 +77,6 @@ TOptions_Form::TOptions_Form(QWidget* parent)
     Key_Path->setObjectName(QStringLiteral("Key_Path"));
     Browse_Butt = new QPushButton(QStringLiteral("Browse"), pathGroup);
     Browse_Butt->setObjectName(QStringLiteral("Browse_Butt"));
-    Browse_Butt->setAutoDefault(false);
     auto* pathLayout = new QHBoxLayout(pathGroup);
     pathLayout->addWidget(Key_Path, 1);
     pathLayout->addWidget(Browse_Butt);

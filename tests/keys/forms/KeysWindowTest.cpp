@@ -242,6 +242,20 @@ TEST_F(KeysWindowTest, PressingBesideTheRowsUnselectsAtOnce)
     EXPECT_EQ(CurrentKey.KeyId, 0u);
 }
 
+TEST_F(KeysWindowTest, EnterPressesTheFocusedButtonElseOkUseThisOne)
+{
+    writeKeys(keysPath, {makeKey(1, "a")});
+    open();
+    QTest::keyClick(child<QPushButton>("Read_Butt"), Qt::Key_Return);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, "SUCCESSFUL! All keys read.");
+
+    selectRow(0);
+    QTest::keyClick(child<QLineEdit>("Keys_Path"), Qt::Key_Return);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(CurrentKey.KeyId, 1u);
+}
+
 TEST_F(KeysWindowTest, TwoRecordsWithOneIdentifierActOnTheFirst)
 {
     writeKeys(keysPath, {makeKey(7, "first seven", 1, 0x10), makeKey(7, "second seven", 1, 0x60)});
