@@ -156,6 +156,11 @@ void TNewKeyDlg2::Keyb_FieldChange()
     Keyb_ProgressBar->setValue(length);
     if (length == kMaterialLength) {
         Keyb_Status->setText(QStringLiteral("Keyboard Status: Completed."));
+        // Disabling the focused field would pass the focus on to "Cancel", where a
+        // space typed on at random would end the dialog. The dialog itself takes
+        // it: further keys do nothing, Enter still reaches the default button.
+        if (Keyb_Field->hasFocus() || focusWidget() == Keyb_Field)
+            setFocus();
         Keyb_Field->setEnabled(false);
         if (Mouse_ProgressBar->value() == Mouse_ProgressBar->maximum())
             OKBtn->setEnabled(true);

@@ -261,6 +261,26 @@ TEST_F(KeysSamplerTest, TypingFirstWaitsForTheTwelfthSample)
     EXPECT_TRUE(ok()->isEnabled());
 }
 
+TEST_F(KeysSamplerTest, KeysTypedOnAfterTheFieldLocksNeitherCancelNorAccept)
+{
+    step2->activateWindow();
+    field()->setFocus();
+    type(QString(24, 'r'));
+    ASSERT_FALSE(field()->isEnabled());
+    QWidget* focused = step2->focusWidget();
+    ASSERT_NE(focused, nullptr);
+    // Random typing may well go on past the 24th character.
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_A})
+        QTest::keyClick(focused, key);
+    EXPECT_TRUE(step2->isVisible());
+    EXPECT_EQ(step2->result(), 0);
+
+    mouse.path = twelveMoves();
+    ticks(12);
+    QTest::keyClick(step2->focusWidget(), Qt::Key_Return); // now "OK" takes it
+    EXPECT_EQ(step2->result(), QDialog::Accepted);
+}
+
 TEST_F(KeysSamplerTest, KeyboardBarFollowsDeletionsAndTheFieldTakes24MaskedCharacters)
 {
     type("abcde");
