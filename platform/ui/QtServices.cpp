@@ -68,8 +68,11 @@ public:
 
     std::optional<std::string> saveFile(QWidget* owner, const std::string& filter) override
     {
+        // The name is only remembered (a keys file to read or to save later), so
+        // choosing an existing file must not ask about replacing it.
         const QString chosen = QFileDialog::getSaveFileName(owner, QString(), QString(),
-                                                            toQtFilter(filter));
+                                                            toQtFilter(filter), nullptr,
+                                                            QFileDialog::DontConfirmOverwrite);
         if (chosen.isEmpty())
             return std::nullopt;
         return chosen.toStdString();
