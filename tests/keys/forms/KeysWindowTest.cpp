@@ -323,6 +323,12 @@ struct FailedRead {
     const char* caption;
 };
 
+// Names the case in test listings instead of dumping its bytes (which hold pointers).
+void PrintTo(const FailedRead& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class KeysWindowFailedReadTest : public KeysFormsTest,
                                  public ::testing::WithParamInterface<FailedRead> {};
 
