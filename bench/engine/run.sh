@@ -57,8 +57,8 @@ openssl_enc() { openssl enc -provider legacy -provider default "$@"; }
 
 echo "engine benchmark, $(date -u +%FT%TZ), $(nproc) cores, files in ${BENCH_TMP:-/tmp}"
 echo "encrypt/decrypt: ${cipher_mib} MiB"
-for spec in "DES 1 -des-ecb $k1" "3DES 2 -des-ede3-ecb $k1$k2$k3"; do
-  read -r name id cipher hexkey <<< "$spec"
+for cipher_case in "DES 1 -des-ecb $k1" "3DES 2 -des-ede3-ecb $k1$k2$k3"; do
+  read -r name id cipher hexkey <<< "$cipher_case"
   velk_enc=$(seconds "$cli" encrypt --keys "$work/keys.velk" --key "$id" --yes "$plain")
   ossl_enc=$(seconds openssl_enc "$cipher" -nosalt -K "$hexkey" -in "$plain" -out "$work/ossl.bin")
   ossl_enc_sync=$(seconds sh -c "openssl enc -provider legacy -provider default $cipher -nosalt -K $hexkey -in '$plain' -out '$work/ossl.bin' && sync '$work/ossl.bin'")
