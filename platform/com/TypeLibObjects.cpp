@@ -32,20 +32,19 @@ void copyDocumentation(const std::string& name, const std::string& doc, DWORD co
         *fileOut = file;
 }
 
-class TypeLib final : public ITypeLib {
+// IUnknown of an object `Derived` that answers IUnknown and one interface `Iface`
+// (with IID `iid`), created with one reference and freed with its last.
+template <typename Derived, typename Iface, const IID& iid>
+class SingleInterfaceObject : public Iface {
 public:
-    explicit TypeLib(TypeLibData data) : m_data(std::move(data)) {}
-
-    const TypeLibData& data() const { return m_data; }
-
-    HRESULT QueryInterface(REFIID iid, void** object) override
+    HRESULT QueryInterface(REFIID asked, void** object) override
     {
         if (!object)
             return E_POINTER;
         *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_ITypeLib)
+        if (asked != IID_IUnknown && asked != iid)
             return E_NOINTERFACE;
-        *object = static_cast<ITypeLib*>(this);
+        *object = static_cast<Iface*>(this);
         AddRef();
         return S_OK;
     }
@@ -54,9 +53,20 @@ public:
     {
         const ULONG left = --m_refs;
         if (left == 0)
-            delete this;
+            delete static_cast<Derived*>(this);
         return left;
     }
+
+private:
+    std::atomic<ULONG> m_refs{1};
+};
+
+class TypeLib final : public SingleInterfaceObject<TypeLib, ITypeLib, IID_ITypeLib> {
+public:
+    explicit TypeLib(TypeLibData data) : m_data(std::move(data)) {}
+
+    const TypeLibData& data() const { return m_data; }
+
 
     UINT GetTypeInfoCount() override { return static_cast<UINT>(m_data.types.size()); }
     HRESULT GetTypeInfo(UINT index, ITypeInfo** info) override;
@@ -105,38 +115,19 @@ public:
     void ReleaseTLibAttr(TLIBATTR* attributes) override { delete attributes; }
 
 private:
+    friend class SingleInterfaceObject<TypeLib, ITypeLib, IID_ITypeLib>;
     ~TypeLib() = default;
 
     TypeLibData m_data;
-    std::atomic<ULONG> m_refs{1};
 };
 
-class TypeInfo final : public ITypeInfo {
+class TypeInfo final : public SingleInterfaceObject<TypeInfo, ITypeInfo, IID_ITypeInfo> {
 public:
     TypeInfo(TypeLib* library, UINT index) : m_library(library), m_index(index)
     {
         m_library->AddRef();
     }
 
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_ITypeInfo)
-            return E_NOINTERFACE;
-        *object = static_cast<ITypeInfo*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT GetTypeAttr(TYPEATTR** attributes) override
     {
@@ -198,12 +189,12 @@ public:
     void ReleaseTypeAttr(TYPEATTR* attributes) override { delete attributes; }
 
 private:
+    friend class SingleInterfaceObject<TypeInfo, ITypeInfo, IID_ITypeInfo>;
     ~TypeInfo() { m_library->Release(); }
     const TypeInfoData& type() const { return m_library->data().types[m_index]; }
 
     TypeLib* m_library;
     UINT m_index;
-    std::atomic<ULONG> m_refs{1};
 };
 
 HRESULT TypeLib::GetTypeInfo(UINT index, ITypeInfo** info)

@@ -65,33 +65,16 @@ public:
         for (int v = 0; v < 6; ++v)
             if ((freeInputs >> v) & 1)
                 candidates.push_back(v);
-        if (depth >= kSearchDepth) {
-            // Greedy: the split that leaves the fewest new gates at the next step.
-            int best = -1;
-            bool bestInverted = false;
-            std::size_t bestCost = ~std::size_t{0};
-            for (int v : candidates) {
-                for (bool inverted : {false, true}) {
-                    std::size_t mark = size();
-                    split(target, care, freeInputs, depth, v, inverted, true);
-                    std::size_t cost = size() - mark;
-                    truncate(mark);
-                    if (cost < bestCost) {
-                        bestCost = cost;
-                        best = v;
-                        bestInverted = inverted;
-                    }
-                }
-            }
-            return split(target, care, freeInputs, depth, best, bestInverted, false);
-        }
+        // Every split is tried in full down to kSearchDepth; below it each trial
+        // looks one step ahead only (greedy).
+        const bool shallow = depth >= kSearchDepth;
         int best = -1;
         bool bestInverted = false;
         std::size_t bestCost = ~std::size_t{0};
         for (int v : candidates) {
             for (bool inverted : {false, true}) {
                 std::size_t mark = size();
-                split(target, care, freeInputs, depth, v, inverted, false);
+                split(target, care, freeInputs, depth, v, inverted, shallow);
                 std::size_t cost = size() - mark;
                 truncate(mark);
                 if (cost < bestCost) {

@@ -193,4 +193,20 @@ void tripleDesDecrypt(const std::uint8_t* input, const std::uint8_t* keyBytes, s
     desDecrypt(b, keyBytes, output, sboxes);
 }
 
+std::vector<std::uint8_t> runBlocks(const std::vector<std::uint8_t>& in,
+                                    const std::vector<std::uint8_t>& key, bool triple,
+                                    bool decrypt, const SBoxTable& sboxes)
+{
+    std::vector<std::uint8_t> out(in.size());
+    for (std::size_t i = 0; i + 8 <= in.size(); i += 8) {
+        if (triple)
+            (decrypt ? tripleDesDecrypt : tripleDesEncrypt)(&in[i], key.data(), &out[i], sboxes);
+        else if (decrypt)
+            desDecrypt(&in[i], key.data(), &out[i], sboxes);
+        else
+            desEncrypt(&in[i], key.data(), &out[i], sboxes);
+    }
+    return out;
+}
+
 } // namespace velk::oracle

@@ -3,6 +3,7 @@
 #include "cipher/block/SBoxTable.h"
 
 #include <cstdint>
+#include <vector>
 
 // DES and Triple DES written bit by bit, straight from FIPS 46: one byte per bit,
 // permutation tables as 1-based bit numbers, the key schedule rebuilt on every call.
@@ -21,5 +22,11 @@ void tripleDesEncrypt(const std::uint8_t* input, const std::uint8_t* keyBytes, s
 /// D_K1(E_K2(D_K3(input))).
 void tripleDesDecrypt(const std::uint8_t* input, const std::uint8_t* keyBytes, std::uint8_t* output,
                       const SBoxTable& sboxes);
+
+/// A run of whole 8-byte blocks through the oracle, block by block: DES under
+/// key bytes 0-7, or Triple DES under all 24.
+std::vector<std::uint8_t> runBlocks(const std::vector<std::uint8_t>& in,
+                                    const std::vector<std::uint8_t>& key, bool triple,
+                                    bool decrypt, const SBoxTable& sboxes);
 
 } // namespace velk::oracle

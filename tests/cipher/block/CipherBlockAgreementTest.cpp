@@ -22,19 +22,6 @@ struct TableCase {
 
 const TableCase kTables[] = {{"VELK S1", velkSBoxes()}, {"published S1", publishedSBoxes()}};
 
-Bytes oracleRun(const Bytes& in, const Bytes& key, bool triple, bool decrypt, const SBoxTable& s)
-{
-    Bytes out(in.size());
-    for (std::size_t i = 0; i < in.size(); i += 8) {
-        if (triple)
-            (decrypt ? oracle::tripleDesDecrypt : oracle::tripleDesEncrypt)(&in[i], key.data(), &out[i], s);
-        else if (decrypt)
-            oracle::desDecrypt(&in[i], key.data(), &out[i], s);
-        else
-            oracle::desEncrypt(&in[i], key.data(), &out[i], s);
-    }
-    return out;
-}
 
 TEST(CipherBlockAgreement, FastCiphersMatchTheOracleOnRandomKeysAndRuns)
 {
@@ -53,14 +40,14 @@ TEST(CipherBlockAgreement, FastCiphersMatchTheOracleOnRandomKeysAndRuns)
                 else
                     cipher = std::make_unique<DesCipher>(key.data(), table.sboxes);
 
-                Bytes expected = oracleRun(plain, key, triple, false, table.sboxes);
+                Bytes expected = oracle::runBlocks(plain, key, triple, false, table.sboxes);
                 Bytes out(plain.size());
                 cipher->encryptBlocks(plain.data(), out.data(), blocks);
                 ASSERT_EQ(out, expected);
                 Bytes back(plain.size());
                 cipher->decryptBlocks(out.data(), back.data(), blocks);
                 ASSERT_EQ(back, plain);
-                ASSERT_EQ(oracleRun(out, key, triple, true, table.sboxes), plain);
+                ASSERT_EQ(oracle::runBlocks(out, key, triple, true, table.sboxes), plain);
             }
         }
     }
@@ -72,10 +59,10 @@ TEST(CipherBlockAgreement, MakeBlockCipherUsesVelkS1AndTheAlgorithmNumber)
     Bytes key = random.next(24), plain = random.next(8 * 20);
     Bytes out(plain.size());
     makeBlockCipher(0, key.data())->encryptBlocks(plain.data(), out.data(), 20);
-    EXPECT_EQ(out, oracleRun(plain, key, false, false, velkSBoxes()));
+    EXPECT_EQ(out, oracle::runBlocks(plain, key, false, false, velkSBoxes()));
     for (std::uint32_t algorithm : {1u, 2u, 0xFFFFFFFFu}) {
         makeBlockCipher(algorithm, key.data())->encryptBlocks(plain.data(), out.data(), 20);
-        EXPECT_EQ(out, oracleRun(plain, key, true, false, velkSBoxes())) << algorithm;
+        EXPECT_EQ(out, oracle::runBlocks(plain, key, true, false, velkSBoxes())) << algorithm;
     }
 }
 
@@ -87,13 +74,13 @@ TEST(CipherBlockAgreement, BlockFunctionsMatchTheOracleInPlaceAndLeaveInputsAlon
         Bytes keyCopy = key, in = block, out(8);
 
         DesEncryptBlock(in.data(), keyCopy.data(), out.data());
-        EXPECT_EQ(out, oracleRun(block, key, false, false, velkSBoxes()));
+        EXPECT_EQ(out, oracle::runBlocks(block, key, false, false, velkSBoxes()));
         DesDecryptBlock(in.data(), keyCopy.data(), out.data());
-        EXPECT_EQ(out, oracleRun(block, key, false, true, velkSBoxes()));
+        EXPECT_EQ(out, oracle::runBlocks(block, key, false, true, velkSBoxes()));
         TripleDesEncryptBlock(in.data(), &keyCopy[0], &keyCopy[8], &keyCopy[16], out.data());
-        EXPECT_EQ(out, oracleRun(block, key, true, false, velkSBoxes()));
+        EXPECT_EQ(out, oracle::runBlocks(block, key, true, false, velkSBoxes()));
         TripleDesDecryptBlock(in.data(), &keyCopy[0], &keyCopy[8], &keyCopy[16], out.data());
-        EXPECT_EQ(out, oracleRun(block, key, true, true, velkSBoxes()));
+        EXPECT_EQ(out, oracle::runBlocks(block, key, true, true, velkSBoxes()));
         EXPECT_EQ(in, block);
         EXPECT_EQ(keyCopy, key);
 
@@ -102,7 +89,7 @@ TEST(CipherBlockAgreement, BlockFunctionsMatchTheOracleInPlaceAndLeaveInputsAlon
         TripleDesDecryptBlock(inPlace.data(), &key[0], &key[8], &key[16], inPlace.data());
         EXPECT_EQ(inPlace, block);
         DesEncryptBlock(inPlace.data(), key.data(), inPlace.data());
-        EXPECT_EQ(inPlace, oracleRun(block, key, false, false, velkSBoxes()));
+        EXPECT_EQ(inPlace, oracle::runBlocks(block, key, false, false, velkSBoxes()));
     }
 }
 

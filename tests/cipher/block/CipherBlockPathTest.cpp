@@ -52,19 +52,6 @@ std::unique_ptr<BlockCipher> makeCipher(bool triple, const Bytes& key, const SBo
     return std::make_unique<DesCipher>(key.data(), sboxes);
 }
 
-Bytes oracleRun(const Bytes& in, const Bytes& key, bool triple, bool decrypt, const SBoxTable& s)
-{
-    Bytes out(in.size());
-    for (std::size_t i = 0; i < in.size(); i += 8) {
-        if (triple)
-            (decrypt ? oracle::tripleDesDecrypt : oracle::tripleDesEncrypt)(&in[i], key.data(), &out[i], s);
-        else if (decrypt)
-            oracle::desDecrypt(&in[i], key.data(), &out[i], s);
-        else
-            oracle::desEncrypt(&in[i], key.data(), &out[i], s);
-    }
-    return out;
-}
 
 struct TableCase {
     const char* name;
@@ -99,8 +86,8 @@ TEST_P(CipherBlockPath, MatchesTheOracleAtBatchBoundaries)
         for (bool triple : {false, true}) {
             SCOPED_TRACE(std::string(table.name) + (triple ? " 3DES" : " DES"));
             Bytes key = random.next(24), data = random.next(8 * most);
-            Bytes encrypted = oracleRun(data, key, triple, false, table.sboxes);
-            Bytes decrypted = oracleRun(data, key, triple, true, table.sboxes);
+            Bytes encrypted = oracle::runBlocks(data, key, triple, false, table.sboxes);
+            Bytes decrypted = oracle::runBlocks(data, key, triple, true, table.sboxes);
             auto cipher = makeCipher(triple, key, table.sboxes);
             for (std::size_t n : sizes) {
                 SCOPED_TRACE("n = " + std::to_string(n));
@@ -122,7 +109,7 @@ TEST_P(CipherBlockPath, RunsInPlaceOnUnalignedBuffers)
     test::RandomBytes random(200);
     for (bool triple : {false, true}) {
         Bytes key = random.next(24), data = random.next(8 * n);
-        Bytes expected = oracleRun(data, key, triple, false, velkSBoxes());
+        Bytes expected = oracle::runBlocks(data, key, triple, false, velkSBoxes());
         auto cipher = makeCipher(triple, key, velkSBoxes());
         for (std::size_t offset : {1, 3, 7}) {
             SCOPED_TRACE("offset " + std::to_string(offset) + (triple ? " 3DES" : " DES"));
@@ -154,7 +141,7 @@ TEST_P(CipherBlockPath, ClearWipesEveryRoundKey)
         cipher->clear();
         Bytes out(8 * n);
         cipher->encryptBlocks(data.data(), out.data(), n);
-        EXPECT_EQ(out, oracleRun(data, zeroKey, triple, false, velkSBoxes()));
+        EXPECT_EQ(out, oracle::runBlocks(data, zeroKey, triple, false, velkSBoxes()));
     }
 }
 
