@@ -102,18 +102,28 @@ LONG deleteRows(const RegistryDatabase& db, const char* sql, long long id)
     return statement.step() == SQLITE_DONE ? ERROR_SUCCESS : db.failure();
 }
 
-} // namespace
-
-LONG RegOpenKeyEx(HKEY parent, const std::string& subKey, HKEY* result)
+// The checks RegOpenKeyEx and RegCreateKeyEx share: clears *result and gives the
+// full path of the key asked for.
+LONG checkKeyCall(HKEY parent, const std::string& subKey, HKEY* result,
+                  std::vector<std::string>* names)
 {
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     if (!isValid(parent))
         return ERROR_INVALID_HANDLE;
-    std::vector<std::string> names;
-    if (!fullPath(parent, subKey, &names))
+    if (!fullPath(parent, subKey, names))
         return ERROR_INVALID_PARAMETER;
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+LONG RegOpenKeyEx(HKEY parent, const std::string& subKey, HKEY* result)
+{
+    std::vector<std::string> names;
+    if (const LONG checked = checkKeyCall(parent, subKey, result, &names); checked != ERROR_SUCCESS)
+        return checked;
     const LONG rc = inTransaction(Mode::Read, [&](RegistryDatabase& db) {
         long long id = 0;
         return findKey(db, parent->root, names, &id);
@@ -125,14 +135,9 @@ LONG RegOpenKeyEx(HKEY parent, const std::string& subKey, HKEY* result)
 
 LONG RegCreateKeyEx(HKEY parent, const std::string& subKey, HKEY* result, bool* created)
 {
-    if (!result)
-        return ERROR_INVALID_PARAMETER;
-    *result = nullptr;
-    if (!isValid(parent))
-        return ERROR_INVALID_HANDLE;
     std::vector<std::string> names;
-    if (!fullPath(parent, subKey, &names))
-        return ERROR_INVALID_PARAMETER;
+    if (const LONG checked = checkKeyCall(parent, subKey, result, &names); checked != ERROR_SUCCESS)
+        return checked;
     bool isNew = false;
     const LONG rc = inTransaction(Mode::Write, [&](RegistryDatabase& db) {
         long long id = 0;
