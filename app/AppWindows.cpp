@@ -3,7 +3,7 @@
 #include "BatchCommands.h"
 #include "Main.h"
 #include "Options.h"
-#include "Progress_Dlg.h"
+#include "progress/Progress_Dlg.h"
 #include "about.h"
 #include "cipher/file/FileProcedures.h"
 #include "keys/Keys_Manag.h"

@@ -1,7 +1,7 @@
 #include "BatchCommands.h"
 
-#include "Config.h"
-#include "HelpPage.h"
+#include "config/Config.h"
+#include "platform/launch/HelpPage.h"
 #include "Main.h"
 #include "cipher/file/FileProcedures.h"
 #include "platform/launch/Launcher.h"

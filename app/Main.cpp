@@ -2,7 +2,7 @@
 
 #include "BatchCommands.h"
 #include "ButtonPictures.h"
-#include "Config.h"
+#include "config/Config.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #include "Options.h"
 
-#include "Config.h"
-#include "ConfigRecord.h"
-#include "OkCancelButtons.h"
+#include "config/Config.h"
+#include "config/ConfigRecord.h"
+#include "platform/ui/OkCancelButtons.h"
 #include "ShellIntegration.h"
 #include "keys/KeyRecord.h"
 #include "platform/paths/Paths.h"

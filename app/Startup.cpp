@@ -1,7 +1,7 @@
 #include "Startup.h"
 
 #include "AppWindows.h"
-#include "Config.h"
+#include "config/Config.h"
 #include "Main.h"
 #include "SingleInstance.h"
 #include "platform/ui/MessageBox.h"

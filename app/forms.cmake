@@ -1,9 +1,7 @@
-# Options window, about box, help pages and the shell-integration entries.
+# Options window, about box and the shell-integration entries.
 add_library(velk_app_forms STATIC
   Options.cpp
   about.cpp
-  HelpPage.cpp
-  OkCancelButtons.cpp
   ShellIntegration.cpp
 )
 set_target_properties(velk_app_forms PROPERTIES AUTOMOC ON)

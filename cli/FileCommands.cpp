@@ -2,7 +2,7 @@
 #include "TerminalMessageBox.h"
 #include "TerminalProgress.h"
 
-#include "app/Config.h"
+#include "config/Config.h"
 #include "cipher/file/FileProcedures.h"
 #include "keys/KeysFile.h"
 #include "platform/paths/Paths.h"

@@ -2,9 +2,9 @@
 
 #include "NewKey_Dialog.h"
 #include "NewKey_Dialog_2.h"
-#include "app/Config.h"
-#include "app/ConfigRecord.h"
-#include "app/HelpPage.h"
+#include "config/Config.h"
+#include "config/ConfigRecord.h"
+#include "platform/launch/HelpPage.h"
 #include "keys/KeysFile.h"
 #include "platform/paths/Paths.h"
 #include "platform/secure/SecureZero.h"

@@ -1,8 +1,8 @@
 #include "NewKey_Dialog.h"
 
 #include "CreationDate.h"
-#include "app/Config.h"
-#include "app/OkCancelButtons.h"
+#include "config/Config.h"
+#include "platform/ui/OkCancelButtons.h"
 #include "platform/secure/SecureZero.h"
 
 #include <QFrame>

@@ -8,6 +8,5 @@ add_library(velk_keys_forms STATIC
   CreationDate.cpp
 )
 set_target_properties(velk_keys_forms PROPERTIES AUTOMOC ON)
-# velk_config and velk_app_forms are defined in app/, added later; names resolve at
-# generate time.
-target_link_libraries(velk_keys_forms PUBLIC velk_keys velk_config velk_platform_qt velk_app_forms)
+# velk_config is defined in config/, added later; names resolve at generate time.
+target_link_libraries(velk_keys_forms PUBLIC velk_keys velk_config velk_platform_qt velk_launch)

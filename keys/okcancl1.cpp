@@ -1,6 +1,6 @@
 #include "okcancl1.h"
 
-#include "app/OkCancelButtons.h"
+#include "platform/ui/OkCancelButtons.h"
 
 #include <QFrame>
 #include <QPushButton>

@@ -7,7 +7,7 @@
 #include "ReplacingFile.h"
 #include "VelfFormat.h"
 #include "WorkBuffer.h"
-#include "app/Config.h"
+#include "config/Config.h"
 #include "cipher/block/BlockCipher.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The about box's texts and links, and where OpenHelpPage finds pages and what it
 // does with the launch result.
-#include "app/HelpPage.h"
+#include "platform/launch/HelpPage.h"
 #include "app/about.h"
 #include "tests/platform/launch/ScriptedLauncher.h"
 #include "tests/support/ScriptedServices.h"

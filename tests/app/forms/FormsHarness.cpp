@@ -5,7 +5,7 @@
 // like and ends, which also works on the offscreen platform.
 #include "FormsCatalog.h"
 
-#include "app/Config.h"
+#include "config/Config.h"
 #include "platform/secure/SecureZero.h"
 #include "platform/ui/QtServices.h"
 

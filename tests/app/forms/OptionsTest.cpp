@@ -2,7 +2,7 @@
 // writes and deletes in the registry stand-in.
 #include "RegistryListing.h"
 
-#include "app/Config.h"
+#include "config/Config.h"
 #include "app/Options.h"
 #include "app/ShellIntegration.h"
 #include "tests/support/ScriptedServices.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/AppWindows.h"
-#include "app/Config.h"
+#include "config/Config.h"
 #include "app/Main.h"
-#include "app/Progress_Dlg.h"
+#include "progress/Progress_Dlg.h"
 #include "tests/keys/store/KeysFileFixtures.h"
 #include "tests/support/ScriptedServices.h"
 

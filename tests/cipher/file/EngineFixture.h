@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Config.h"
+#include "config/Config.h"
 #include "cipher/block/BlockCipher.h"
 #include "cipher/file/FileLayer.h"
 #include "cipher/file/FileProcedures.h"

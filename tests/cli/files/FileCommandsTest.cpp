@@ -1,5 +1,5 @@
 // velk-cli encrypt, decrypt and wipe, run as a separate process without terminal.
-#include "app/Config.h"
+#include "config/Config.h"
 #include "tests/keys/store/KeysFileFixtures.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScriptedServices.h"

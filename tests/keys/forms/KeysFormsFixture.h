@@ -4,7 +4,7 @@
 // settings record whose default keys file lies in a fresh folder, and helpers to
 // build keys files and drive the two new-key steps.
 #include "ModalDriver.h"
-#include "app/Config.h"
+#include "config/Config.h"
 #include "keys/CursorPositionSource.h"
 #include "keys/KeysFile.h"
 #include "keys/Keys_Manag.h"

@@ -2,7 +2,7 @@
 // launcher; every keys file is read back through the keys-file store.
 #include "KeysFormsFixture.h"
 
-#include "app/ConfigRecord.h"
+#include "config/ConfigRecord.h"
 
 #include <QHeaderView>
 #include <QLabel>

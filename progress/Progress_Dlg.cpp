@@ -1,4 +1,4 @@
-#include "Progress_Dlg.h"
+#include "progress/Progress_Dlg.h"
 
 #include "platform/progress/ProgressState.h"
 #include "platform/ui/Cursor.h"

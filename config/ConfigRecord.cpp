@@ -1,4 +1,4 @@
-#include "ConfigRecord.h"
+#include "config/ConfigRecord.h"
 
 #include "keys/KeyRecord.h"
 

@@ -1,4 +1,4 @@
-#include "OkCancelButtons.h"
+#include "platform/ui/OkCancelButtons.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>

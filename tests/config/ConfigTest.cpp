@@ -1,4 +1,4 @@
-#include "app/Config.h"
+#include "config/Config.h"
 #include "keys/KeysFile.h"
 #include "platform/registry/Registry.h"
 #include "tests/keys/store/KeysFileFixtures.h"

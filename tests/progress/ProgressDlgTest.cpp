@@ -1,6 +1,6 @@
 // The progress window on the offscreen platform, alone and driven by the engine.
-#include "app/Config.h"
-#include "app/Progress_Dlg.h"
+#include "config/Config.h"
+#include "progress/Progress_Dlg.h"
 #include "cipher/file/FileLayer.h"
 #include "cipher/file/FileProcedures.h"
 #include "platform/progress/ProgressState.h"

@@ -1,4 +1,4 @@
-#include "HelpPage.h"
+#include "platform/launch/HelpPage.h"
 
 #include "platform/launch/Launcher.h"
 #include "platform/paths/Paths.h"
