@@ -40,11 +40,11 @@ HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object)
 
 HRESULT ClassFactory::LockServer(BOOL lock)
 {
-    if (lock)
-        lockModule();
-    else
-        unlockModule();
-    return S_OK;
+    if (lock) {
+        lockServer();
+        return S_OK;
+    }
+    return unlockServer() ? S_OK : E_UNEXPECTED;
 }
 
 } // namespace velk::shellext

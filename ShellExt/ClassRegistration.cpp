@@ -17,7 +17,7 @@ namespace reg = velk::reg;
 // holding white space (which a command line would split).
 std::string registeredModulePath()
 {
-    const std::string path = GetModuleFileName(moduleInstance());
+    const std::string path = modulePath();
     return path.find_first_of(" \t\n\v\f\r") == std::string::npos ? path : GetShortPathName(path);
 }
 
@@ -116,7 +116,7 @@ HRESULT updateClassRegistry(const CLSID& clsid, const char* progId, bool doRegis
 
 HRESULT registerModuleTypeLib()
 {
-    std::string path = GetModuleFileName(moduleInstance());
+    std::string path = modulePath();
     ITypeLib* library = nullptr;
     HRESULT hr = LoadTypeLib(path, &library);
     if (FAILED(hr)) {

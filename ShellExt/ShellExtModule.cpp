@@ -18,12 +18,17 @@ ObjectMapEntry g_objectMap[] = {
 
 std::mutex g_objectMapLock;
 std::atomic<std::int32_t> g_moduleLockCount{0};
+std::atomic<std::int32_t> g_serverLockCount{0};
 HMODULE g_instance = nullptr;
+// A pointer, set by the load constructor: constant-initialized, so no static
+// initializer of this file can run after the constructor and reset it.
+const std::string* g_modulePath = nullptr;
 bool g_comInitialized = false;
 
 __attribute__((constructor)) void attachModule()
 {
     g_instance = reinterpret_cast<HMODULE>(&attachModule);
+    g_modulePath = new std::string(GetModuleFileName(g_instance));
     // There are no thread attach/detach notifications to switch off here.
     const HRESULT hr = CoInitialize(nullptr);
     g_comInitialized = hr == S_OK || hr == S_FALSE;
@@ -36,6 +41,8 @@ __attribute__((destructor)) void detachModule()
             factory->Release();
     if (g_comInitialized)
         CoUninitialize();
+    delete g_modulePath;
+    g_modulePath = nullptr;
 }
 
 } // namespace
@@ -65,9 +72,32 @@ std::int32_t moduleLockCount()
     return g_moduleLockCount.load();
 }
 
+void lockServer()
+{
+    g_serverLockCount.fetch_add(1);
+    lockModule();
+}
+
+bool unlockServer()
+{
+    std::int32_t held = g_serverLockCount.load();
+    do {
+        if (held <= 0)
+            return false;
+    } while (!g_serverLockCount.compare_exchange_weak(held, held - 1));
+    unlockModule();
+    return true;
+}
+
 HMODULE moduleInstance()
 {
     return g_instance;
+}
+
+const std::string& modulePath()
+{
+    static const std::string unknown;
+    return g_modulePath ? *g_modulePath : unknown;
 }
 
 } // namespace velk::shellext

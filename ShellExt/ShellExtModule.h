@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <string>
 
 // The module-wide state of VelkMenu.so: its instance handle, the object map and the
 // lock count that decides whether the module may be unloaded.
@@ -37,7 +38,17 @@ void lockModule();
 void unlockModule();
 std::int32_t moduleLockCount();
 
+/// LockServer: a lock taken by the host, counted in ModuleLockCount. Unlocking gives
+/// back one such lock; false (nothing changed) when the host holds none, so that a
+/// stray unlock cannot free the module under live objects.
+void lockServer();
+bool unlockServer();
+
 /// The module's own instance handle, recorded at load.
 HMODULE moduleInstance();
+
+/// The module's full path, resolved once at load: a later change of the working
+/// folder cannot turn a relative load path into another file.
+const std::string& modulePath();
 
 } // namespace velk::shellext

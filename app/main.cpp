@@ -2,9 +2,12 @@
 #include "Startup.h"
 #include "VelkApplication.h"
 #include "platform/ui/QtServices.h"
+#include "platform/secure/NoCoreDumps.h"
 
 int main(int argc, char** argv)
 {
+    // Key material must never reach a core file, nor another process of this user.
+    velk::preventCoreDumps();
     // Read before Qt takes its own options out of the list: any argument at all
     // means the program was started on a file.
     const bool startedWithArguments = argc > 1;

@@ -1,5 +1,6 @@
 // velk-cli: a headless front end over VELK's engine and stores.
 #include "Commands.h"
+#include "platform/secure/NoCoreDumps.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,8 @@ const char* const kUsage =
 
 int main(int argc, char** argv)
 {
+    // Key material must never reach a core file, nor another process of this user.
+    velk::preventCoreDumps();
     using namespace velk::cli;
     if (argc < 2) {
         std::fputs(kUsage, stderr);

@@ -2,6 +2,8 @@
 
 #include "keys/KeysFile.h"
 #include "platform/registry/Registry.h"
+#include "platform/secure/SecureObject.h"
+#include "platform/secure/SecurePages.h"
 #include "platform/secure/SecureZero.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/MessageBox.h"
@@ -11,7 +13,9 @@
 namespace velk {
 
 ConfigRecord Config = defaultConfigRecord();
-KeyRecord CurrentKey{};
+// Never released: the record outlives every static object that might still use it,
+// and the wiper below clears it at exit.
+KeyRecord& CurrentKey = *new (allocateSecure(sizeof(KeyRecord))) KeyRecord{};
 bool CurrentKeyValid = false;
 
 namespace {
@@ -52,17 +56,16 @@ void LoadConfig(ConfigRecord& record)
         return;
 
     const std::string path = record.CurrentKeysPath;
-    KeyRecord found;
+    const SecureObject<KeyRecord> found;
     setBusyCursor();
-    const KeysFileOutcome outcome = FindKeyInFile(path, record.CurrentKeyId, found);
+    const KeysFileOutcome outcome = FindKeyInFile(path, record.CurrentKeyId, *found);
     setNormalCursor();
     if (outcome == KeysFileOutcome::Found) {
-        CurrentKey = found;
+        CurrentKey = *found;
         CurrentKeyValid = true;
     } else {
         reportKeysFileCorruption(nullptr, outcome, path);
     }
-    secureZeroObject(found);
 }
 
 void SaveConfig(const ConfigRecord& record, QWidget* owner)

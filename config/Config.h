@@ -11,7 +11,8 @@ namespace velk {
 extern ConfigRecord Config;
 
 /// The key in use, held in memory only; a key is loaded when its KeyId is non-zero.
-extern KeyRecord CurrentKey;
+/// It lives in a locked page kept out of core dumps (platform/secure/SecurePages.h).
+extern KeyRecord& CurrentKey;
 
 /// Whether CurrentKey holds the key that Config.CurrentKeyId names.
 extern bool CurrentKeyValid;

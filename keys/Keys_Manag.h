@@ -1,6 +1,7 @@
 #pragma once
 
 #include "keys/KeyStore.h"
+#include "platform/secure/SecureObject.h"
 
 #include <QDialog>
 
@@ -65,7 +66,9 @@ private:
 
     velk::KeyStore m_keyStore;
     bool m_keyStoreModified = false;
-    velk::KeyRecord m_pendingKey{};
+    // The key the new-key steps build, in a locked page that core dumps leave out.
+    velk::SecureObject<velk::KeyRecord> m_pendingKeyPage;
+    velk::KeyRecord& m_pendingKey = *m_pendingKeyPage;
 
     TNewKeyDialog* m_newKeyStep1 = nullptr;
     TNewKeyDlg2* m_newKeyStep2 = nullptr;

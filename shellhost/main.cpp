@@ -1,5 +1,6 @@
 // velk-shell: stands in for Explorer's context-menu machinery and for regsvr32.
 #include "ModuleRegistration.h"
+#include "platform/secure/NoCoreDumps.h"
 
 #include <cstdio>
 #include <string>
@@ -21,6 +22,8 @@ const char* const kUsage =
 
 int main(int argc, char** argv)
 {
+    // Key material must never reach a core file, nor another process of this user.
+    velk::preventCoreDumps();
     const std::string first = argc > 1 ? argv[1] : "";
     if (argc == 2 && (first == "--help" || first == "-h")) {
         std::fputs(kUsage, stdout);

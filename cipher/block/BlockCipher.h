@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/secure/SecurePages.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,15 @@ namespace velk {
 class BlockCipher {
 public:
     virtual ~BlockCipher() = default;
+
+    /// Ciphers made with new keep their round keys in locked pages that core dumps
+    /// leave out (blocks there are aligned to at least 64 bytes).
+    static void* operator new(std::size_t size) { return allocateSecure(size); }
+    static void operator delete(void* object, std::size_t size) noexcept
+    {
+        releaseSecure(object, size);
+    }
+
     /// Encrypts `blocks` 8-byte blocks from `in` into `out`.
     virtual void encryptBlocks(const std::uint8_t* in, std::uint8_t* out,
                                std::size_t blocks) const = 0;

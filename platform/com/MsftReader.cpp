@@ -2,8 +2,9 @@
 
 #include "MsftFormat.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace velk::com {
 namespace {
@@ -79,6 +80,8 @@ private:
     Reader m_r;
     Segment m_segments[kSegmentCount];
     std::vector<std::uint32_t> m_typeOffsets;
+    std::unordered_map<std::uint32_t, int> m_typeIndexes;   // type-info offset -> index
+    std::unordered_set<std::int64_t> m_usedReferences;      // reference records walked
 };
 
 HRESULT MsftParser::parse(TypeLibData* lib)
@@ -99,6 +102,13 @@ HRESULT MsftParser::parse(TypeLibData* lib)
     next += std::size_t{typeCount} * 4;
     if (!readSegments(next))
         return TYPE_E_INVDATAREAD;
+    // Every type has a record of its own in the type-info segment; a count or offsets
+    // the segment cannot hold describe a damaged library, not a large one.
+    if (std::size_t{typeCount} > m_segments[kTypeInfoSegment].length / kTypeInfoSize)
+        return TYPE_E_INVDATAREAD;
+    for (std::uint32_t i = 0; i < typeCount; ++i)
+        if (!m_typeIndexes.emplace(m_typeOffsets[i], static_cast<int>(i)).second)
+            return TYPE_E_INVDATAREAD;
 
     lib->guid = guidAt(m_r.i32(kHeaderPosGuid));
     lib->lcid = m_r.u32(kHeaderLcid2);
@@ -174,8 +184,8 @@ std::string MsftParser::stringAt(std::int32_t offset)
 
 int MsftParser::localIndexOf(std::uint32_t refType) const
 {
-    const auto it = std::find(m_typeOffsets.begin(), m_typeOffsets.end(), refType);
-    return it == m_typeOffsets.end() ? -1 : static_cast<int>(it - m_typeOffsets.begin());
+    const auto it = m_typeIndexes.find(refType);
+    return it == m_typeIndexes.end() ? -1 : it->second;
 }
 
 bool MsftParser::readType(std::size_t index, TypeInfoData* type)
@@ -201,12 +211,16 @@ bool MsftParser::readType(std::size_t index, TypeInfoData* type)
     const std::size_t implCount = m_r.u32(base + kTypeImplCount) & 0xFFFF;
     const std::uint32_t dataType1 = m_r.u32(base + kTypeDataType1);
     if (type->kind == TKIND_COCLASS) {
-        // A chain of reference records; a damaged chain may loop, so it is walked at
-        // most as many steps as the library says.
+        // A chain of reference records, each belonging to one coclass: a count above
+        // what the segment holds, a chain that loops or one that runs into another
+        // coclass's records is damage, so the work stays bounded by the file's size.
         const Segment& refs = m_segments[kReferenceSegment];
+        if (implCount > refs.length / kReferenceSize)
+            return false;
+        type->implTypes.reserve(implCount);
         std::int64_t ref = static_cast<std::int32_t>(dataType1);
         for (std::size_t i = 0; i < implCount && m_r.ok(); ++i) {
-            if (!m_r.in(refs, ref, kReferenceSize))
+            if (!m_r.in(refs, ref, kReferenceSize) || !m_usedReferences.insert(ref).second)
                 return false;
             const std::size_t at = m_r.absolute(refs, ref);
             const std::uint32_t refType = m_r.u32(at + kReferenceType);

@@ -74,7 +74,10 @@ protected:
 /// Loads a type library from a .tlb file, or from the "TYPELIB" 1 resource of a
 /// module (an ELF shared object carrying it in its resource section). A missing file
 /// or one without a library gives TYPE_E_CANTLOADLIBRARY, a damaged library
-/// TYPE_E_INVDATAREAD; neither ever reads past the bytes of the file.
+/// TYPE_E_INVDATAREAD; neither ever reads past the bytes of the file. A path naming
+/// anything but a regular file (a FIFO, a device, a folder) is refused as damaged,
+/// without waiting on it.
+
 HRESULT LoadTypeLib(const std::string& path, ITypeLib** library);
 
 /// Loads the library registered for `libid` and version, through the path that

@@ -6,10 +6,13 @@
 #include "MsftReader.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <fcntl.h>
 #include <iterator>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace velk::com {
@@ -208,17 +211,38 @@ HRESULT TypeLib::GetTypeInfo(UINT index, ITypeInfo** info)
     return S_OK;
 }
 
-bool readFile(const std::string& path, std::vector<unsigned char>* bytes)
+// Reads a whole regular file. A registered path may name anything: it is opened
+// without blocking, so a FIFO or a device cannot hang the caller, and only a regular
+// file is read. S_OK, TYPE_E_CANTLOADLIBRARY for a file that cannot be opened or read,
+// TYPE_E_INVDATAREAD for something that is no regular file or is too large.
+HRESULT readFile(const std::string& path, std::vector<unsigned char>* bytes)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-        return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFileSize)
-        return false;
-    bytes->resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes->data()), size));
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return TYPE_E_CANTLOADLIBRARY;
+    struct stat info {};
+    HRESULT hr = S_OK;
+    if (fstat(fd, &info) != 0)
+        hr = TYPE_E_CANTLOADLIBRARY;
+    else if (!S_ISREG(info.st_mode) || info.st_size < 0
+             || static_cast<std::uint64_t>(info.st_size) > kMaxFileSize)
+        hr = TYPE_E_INVDATAREAD;
+    if (SUCCEEDED(hr)) {
+        bytes->resize(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (done < bytes->size()) {
+            const ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                hr = TYPE_E_CANTLOADLIBRARY; // shrunk or failed while being read
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    close(fd);
+    return hr;
 }
 
 } // namespace
@@ -229,8 +253,8 @@ HRESULT LoadTypeLib(const std::string& path, ITypeLib** library)
         return E_INVALIDARG;
     *library = nullptr;
     std::vector<unsigned char> bytes;
-    if (!readFile(path, &bytes))
-        return TYPE_E_CANTLOADLIBRARY;
+    if (const HRESULT read = readFile(path, &bytes); FAILED(read))
+        return read;
     std::size_t offset = 0;
     std::size_t length = bytes.size();
     if (!findElfSection(bytes.data(), bytes.size(), VELK_TYPELIB_RESOURCE_SECTION, &offset,

@@ -215,6 +215,16 @@ TEST_F(ShellExtModuleTest, CanUnloadNowFollowsObjectsAndServerLocks)
     EXPECT_EQ(m_module.DllCanUnloadNow(), S_FALSE);
     EXPECT_EQ(factory->LockServer(FALSE), S_OK);
     EXPECT_EQ(m_module.DllCanUnloadNow(), S_OK);
+
+    // An unlock without a lock is refused and cannot free the module under a live object.
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IContextMenu, &object), S_OK);
+    EXPECT_EQ(factory->LockServer(FALSE), E_UNEXPECTED);
+    EXPECT_EQ(m_module.DllCanUnloadNow(), S_FALSE);
+    static_cast<IContextMenu*>(object)->Release();
+    EXPECT_EQ(factory->LockServer(FALSE), E_UNEXPECTED);
+    EXPECT_EQ(m_module.DllCanUnloadNow(), S_OK);
+    EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+    EXPECT_EQ(m_module.DllCanUnloadNow(), S_FALSE);
     factory->Release();
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace velk::com;
 using namespace velk::shellext;
@@ -106,6 +107,27 @@ TEST_F(ShellExtRegistrationTest, UnregisterLeavesTypeLibAndInterfaceEntries)
     EXPECT_EQ(module.DllUnregisterServer(), S_OK);
     EXPECT_EQ(classesRoot(), kHeader + section("CLSID") + typeLibEntries(path));
     EXPECT_EQ(module.DllUnregisterServer(), S_OK);
+}
+
+// A module loaded by a relative path records the file it was loaded from, even when
+// the working folder has moved to one holding another module of the same name.
+TEST_F(ShellExtRegistrationTest, ModuleLoadedByARelativePathRegistersItsOwnFile)
+{
+    const std::string folder = velk::test::makeTempFolder("relative");
+    const std::string path = velk::test::copyModuleTo(folder);
+    const std::string other = velk::test::copyModuleTo(velk::test::makeTempFolder("elsewhere"));
+    const std::string name = path.substr(path.rfind('/') + 1);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    LoadedModule module("./" + name);
+    const int moved = chdir(other.substr(0, other.rfind('/')).c_str());
+    const HRESULT hr = module.loaded() ? module.DllRegisterServer() : E_FAIL;
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_EQ(moved, 0);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(classesRoot(), fullRegistration(path));
 }
 
 // A module whose library resource is damaged registers nothing and says why; its

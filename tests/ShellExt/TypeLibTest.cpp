@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sys/stat.h>
 
 using namespace velk::com;
 using namespace velk::shellext;
@@ -145,6 +146,20 @@ TEST(ShellExtTypeLib, LoadsTheSameLibraryFromATlbFile)
     EXPECT_EQ(library, nullptr);
 }
 
+// A registered path may name anything: what is no regular file is refused at once,
+// a FIFO without a writer included.
+TEST(ShellExtTypeLib, PathsThatAreNoRegularFileAreRefusedWithoutWaiting)
+{
+    const std::string folder = velk::test::makeTempFolder("special");
+    const std::string fifo = folder + "library.tlb";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, folder, std::string("/dev/null")}) {
+        ITypeLib* library = nullptr;
+        EXPECT_EQ(LoadTypeLib(path, &library), TYPE_E_INVDATAREAD) << path;
+        EXPECT_EQ(library, nullptr);
+    }
+}
+
 // Every truncation of the library, and of the module inside its library, is refused.
 TEST(ShellExtTypeLib, TruncatedCopiesAreRefused)
 {
@@ -202,6 +217,13 @@ TEST(ShellExtTypeLib, CorruptedCopiesFailOrReadSafely)
         {"type segment past the end", setWord(bytes, 0x64, 0x7FFFFFF0), TYPE_E_INVDATAREAD},
         {"library name outside its segment", setWord(bytes, 0x38, 0x7FFF), TYPE_E_INVDATAREAD},
         {"first type outside its segment", setWord(bytes, 0x54, 0x10000), TYPE_E_INVDATAREAD},
+        // The first coclass claims 65535 implemented types through a reference record
+        // that links to itself: refused at once, not read 65535 times per claim.
+        {"reference chain looping on itself",
+         setWord(setWord(bytes, 0x1b8 + 0x4c, 0xFFFF), 0x454 + 12, 0), TYPE_E_INVDATAREAD},
+        {"two coclasses sharing one reference record", setWord(bytes, 0x280 + 0x54, 0),
+         TYPE_E_INVDATAREAD},
+        {"two types sharing one record", setWord(bytes, 0x58, 0), TYPE_E_INVDATAREAD},
     };
     for (const Damage& d : cases) {
         velk::test::writeFile(path, d.bytes);

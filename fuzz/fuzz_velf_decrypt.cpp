@@ -1,0 +1,29 @@
+// Decryption of any bytes as an encrypted file, with a DES or a Triple DES key (the
+// first input byte chooses): nothing is read or written outside the buffers, whatever
+// the header, the filler length or a trailing piece claim.
+#include "FuzzHome.h"
+
+#include "cipher/file/FileProcedures.h"
+#include "config/Config.h"
+
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace velk;
+    if (size == 0)
+        return 0;
+    fuzz::fuzzHome();
+    std::memset(&CurrentKey, 0, sizeof CurrentKey);
+    CurrentKey.KeyId = 1;
+    CurrentKey.Algorithm = data[0] & 1;
+    for (std::size_t i = 0; i < sizeof CurrentKey.KeyBytes; ++i)
+        CurrentKey.KeyBytes[i] = static_cast<std::uint8_t>(0x13 * i + 1);
+    CurrentKeyValid = true;
+
+    const std::string path = fuzz::writeFuzzFile("input.velf", data + 1, size - 1);
+    setSelectionCount(1);
+    DecryptOneFile(path, DecryptForView);
+    ClearCurrentKey();
+    return 0;
+}
