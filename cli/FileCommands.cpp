@@ -6,7 +6,7 @@
 #include "cipher/file/FileProcedures.h"
 #include "keys/KeysFile.h"
 #include "platform/paths/Paths.h"
-#include "platform/secure/SecureZero.h"
+#include "platform/secure/SecureObject.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -104,14 +104,12 @@ bool loadKey(const FileOptions& options)
     }
     const std::uint32_t id = *parseKeyId(*options.keyId);
     const std::string& path = *options.keysPath;
-    KeyRecord record {};
-    const KeysFileOutcome outcome = FindKeyInFile(expandHome(path), id, record);
+    const SecureObject<KeyRecord> record;
+    const KeysFileOutcome outcome = FindKeyInFile(expandHome(path), id, *record);
     if (outcome == KeysFileOutcome::Found) {
-        CurrentKey = record;
-        secureZeroObject(record);
+        CurrentKey = *record;
         return true;
     }
-    secureZeroObject(record);
     if (outcome == KeysFileOutcome::NotFound || outcome == KeysFileOutcome::NoRecords)
         std::fprintf(stderr, "velk-cli: key %s not found in %s\n", formatKeyId(id).c_str(),
                      path.c_str());

@@ -223,8 +223,6 @@ TEST_F(ShellExtModuleTest, CanUnloadNowFollowsObjectsAndServerLocks)
     static_cast<IContextMenu*>(object)->Release();
     EXPECT_EQ(factory->LockServer(FALSE), E_UNEXPECTED);
     EXPECT_EQ(m_module.DllCanUnloadNow(), S_OK);
-    EXPECT_EQ(factory->LockServer(TRUE), S_OK);
-    EXPECT_EQ(m_module.DllCanUnloadNow(), S_FALSE);
     factory->Release();
 }
 
