@@ -48,8 +48,10 @@ std::string makeHome()
 
 const std::string& fuzzHome()
 {
-    static const std::string home = makeHome();
-    return home;
+    // Never destroyed: the exit handler that removes the folder runs after the
+    // destructors of statics made before it was registered.
+    static const std::string* home = new std::string(makeHome());
+    return *home;
 }
 
 std::string writeFuzzFile(const std::string& name, const unsigned char* data, std::size_t size)

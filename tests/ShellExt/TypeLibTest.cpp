@@ -202,9 +202,9 @@ TEST(ShellExtTypeLib, CorruptedCopiesFailOrReadSafely)
         }
 
     auto setWord = [](std::string text, std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            text[at + i] = static_cast<char>(value >> (8 * i));
-        return text;
+        const char word[4] = {static_cast<char>(value), static_cast<char>(value >> 8),
+                              static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+        return text.replace(at, 4, word, 4);
     };
     struct Damage {
         const char* what;
