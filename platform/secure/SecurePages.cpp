@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace velk {
@@ -30,6 +31,18 @@ std::size_t largestSmallBlock()
 
 std::atomic<bool> g_allLocked{true};
 
+// The system calls themselves: AddressSanitizer replaces mlock with a call that locks
+// nothing, and the sanitized test run must see the pages as they are in the product.
+int lockPages(void* pages, std::size_t length)
+{
+    return static_cast<int>(syscall(SYS_mlock, pages, length));
+}
+
+void unlockPages(void* pages, std::size_t length)
+{
+    syscall(SYS_munlock, pages, length);
+}
+
 std::size_t roundToPages(std::size_t size)
 {
     const std::size_t page = pageSize();
@@ -48,7 +61,7 @@ void* mapSecure(std::size_t length)
     // A dump must not see the keys even where locking is not allowed, so a kernel
     // without MADV_DONTDUMP is no reason to refuse memory, but a failed lock is noted.
     madvise(pages, length, MADV_DONTDUMP);
-    if (mlock(pages, length) != 0)
+    if (lockPages(pages, length) != 0)
         g_allLocked.store(false, std::memory_order_relaxed);
     return pages;
 }
@@ -136,7 +149,7 @@ void releaseSecure(void* block, std::size_t size) noexcept
     }
     const std::size_t length = (size + pageSize() - 1) / pageSize() * pageSize();
     secureZero(block, length);
-    munlock(block, length);
+    unlockPages(block, length);
     munmap(block, length);
 }
 
