@@ -258,7 +258,7 @@ bool BatchCommands::confirmExit()
     if (showMessage(m_windows.main, "Are you sure you want to exit?", kAppTitle,
                     MB_ICONQUESTION | MB_YESNO) != IDYES)
         return false;
-    SaveConfig(Config, m_windows.optionsButton);
+    SaveConfigOnExit(Config, m_windows.optionsButton);
     ClearCurrentKey();
     return true;
 }

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "tests/platform/registry/DatabaseTroubles.h"
 
 #include "platform/progress/ProgressState.h"
 
@@ -184,6 +185,32 @@ TEST_F(MainWindowTest, ExitAsksThenSavesTheSettingsAndWipesTheKey)
     LoadConfig(stored);
     EXPECT_EQ(stored.CurrentKeyId, 0x1au);
     EXPECT_EQ(stored.FilesEncrypted, 12u);
+}
+
+// A start that could not read the settings database (another program held it)
+// runs on the defaults; its confirmed exit must not write them over the stored
+// settings.
+TEST_F(MainWindowTest, ExitAfterAnUnreadableStartKeepsTheStoredSettings)
+{
+    ConfigRecord stored = defaultConfigRecord();
+    stored.KeyIdCounter = 42;
+    stored.FilesEncrypted = 9;
+    SaveConfig(stored, nullptr);
+    {
+        DatabaseHolder other;
+        LoadConfig(Config);
+    }
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    Config.FilesEncrypted = 1;
+
+    answer("Are you sure you want to exit?", IDYES);
+    m_windows->main()->close();
+    EXPECT_FALSE(m_windows->main()->isVisible());
+    EXPECT_EQ(m_boxes.shown.size(), 2u) << "only the question; no save was tried";
+    ConfigRecord after;
+    LoadConfig(after);
+    EXPECT_EQ(after.KeyIdCounter, 42u);
+    EXPECT_EQ(after.FilesEncrypted, 9u);
 }
 
 TEST_F(MainWindowTest, ExitDuringAnOperationRaisesTheProgressWindowInstead)
