@@ -5,11 +5,11 @@
 #include "InputFile.h"
 #include "OutputPaths.h"
 #include "OverwriteQuestion.h"
-#include "platform/files/ReplacingFile.h"
 #include "VelfFormat.h"
 #include "WorkBuffer.h"
 #include "config/Config.h"
 #include "cipher/block/BlockCipher.h"
+#include "platform/files/ReplacingFile.h"
 
 #include <algorithm>
 #include <cstring>

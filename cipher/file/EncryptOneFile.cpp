@@ -6,11 +6,11 @@
 #include "OutputPaths.h"
 #include "OverwriteQuestion.h"
 #include "PseudoRandom.h"
-#include "platform/files/ReplacingFile.h"
 #include "VelfFormat.h"
 #include "WorkBuffer.h"
 #include "config/Config.h"
 #include "cipher/block/BlockCipher.h"
+#include "platform/files/ReplacingFile.h"
 #include "platform/progress/ProgressState.h"
 
 #include <algorithm>
