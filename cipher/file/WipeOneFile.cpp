@@ -200,7 +200,7 @@ int WipeOneFile(const std::string& path)
     if (!target.open(path) || fileLayer().fstat(target.fd(), &opened) != 0 ||
         !sameFile(named, opened) || !target.takeLease()) {
         if (lastFileFailure().reason == FileFailure::Reason::None)
-            recordFileFailure(FileFailure::Reason::InUse); // replaced meanwhile
+            recordSystemFailure(ESTALE); // the name leads to another file now
         target.close();
         setNormalCursor();
         return 1;
@@ -230,8 +230,14 @@ int WipeOneFile(const std::string& path)
     // Delete what was wiped, not a file put in its place meanwhile.
     struct stat now {};
     const bool closed = target.close();
-    if (!closed || fileLayer().lstat(path, &now) != 0 || !sameFile(now, opened) ||
-        fileLayer().unlink(path) != 0) {
+    bool deleted = false;
+    if (closed && fileLayer().lstat(path, &now) == 0) {
+        if (!sameFile(now, opened))
+            errno = ESTALE;
+        else
+            deleted = fileLayer().unlink(path) == 0;
+    }
+    if (!deleted) {
         recordSystemFailure(errno);
         progress.fail();
         return 1;
