@@ -6,6 +6,7 @@
 #include "cipher/file/FileProcedures.h"
 #include "platform/launch/Launcher.h"
 #include "platform/progress/ProgressState.h"
+#include "platform/signals/StopSignals.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
 
@@ -87,6 +88,8 @@ void BatchCommands::encryptOrDecrypt(bool encrypting)
     std::vector<std::string> done;
     for (const std::string& path : files) {
         const int result = encrypting ? EncryptOneFile(path) : DecryptOneFile(path, 0);
+        if (stopRequested())
+            return; // the program ends: no further file, no question
         if (result != 0)
             continue;
         if (encrypting)
@@ -108,7 +111,10 @@ void BatchCommands::offerSourceWipe(const std::vector<std::string>& done, std::s
         return;
     std::size_t wiped = 0;
     for (const std::string& path : done) {
-        if (WipeOneFile(path) == 0) {
+        const int result = WipeOneFile(path);
+        if (stopRequested())
+            return;
+        if (result == 0) {
             ++wiped;
             continue;
         }
@@ -134,9 +140,12 @@ void BatchCommands::wipe()
         return;
     setSelectionCount(files.size());
     std::size_t failed = 0;
-    for (const std::string& path : files)
+    for (const std::string& path : files) {
         if (WipeOneFile(path) != 0)
             ++failed;
+        if (stopRequested())
+            return;
+    }
     if (failed == 0) {
         showMessage(m_windows.main, "SUCCESS. All files wiped.", kAppTitle, MB_ICONINFORMATION);
     } else {
@@ -163,8 +172,11 @@ void BatchCommands::view()
     if (files.empty())
         return;
     setSelectionCount(files.size());
-    for (const std::string& path : files)
+    for (const std::string& path : files) {
         viewOneFile(path);
+        if (stopRequested())
+            return;
+    }
 }
 
 void BatchCommands::viewOneFile(const std::string& path)
