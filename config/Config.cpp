@@ -23,7 +23,7 @@ struct CurrentKeyWiper {
 
 } // namespace
 
-void LoadConfig(ConfigRecord& record)
+void LoadConfig(ConfigRecord& record, QWidget* owner)
 {
     using namespace reg;
     HKEY key = nullptr;
@@ -36,7 +36,7 @@ void LoadConfig(ConfigRecord& record)
     const LONG read = RegQueryValueEx(key, configrecord::kValueName, nullptr, &record, &size);
     RegCloseKey(key);
     if (read != ERROR_SUCCESS || size != sizeof record) {
-        showMessage(nullptr,
+        showMessage(owner,
                     "ERROR: Configuration file corrupted. Please re-save options from the OPTION MENU.",
                     kAppTitle, MB_ICONERROR);
         record = defaultConfigRecord();
@@ -60,7 +60,7 @@ void LoadConfig(ConfigRecord& record)
         CurrentKey = found;
         CurrentKeyValid = true;
     } else {
-        reportKeysFileCorruption(nullptr, outcome, path);
+        reportKeysFileCorruption(owner, outcome, path);
     }
     secureZeroObject(found);
 }

@@ -18,8 +18,8 @@ extern bool CurrentKeyValid;
 
 /// Fills `record` from the registry (or with the defaults) and re-establishes
 /// CurrentKey and CurrentKeyValid from the keys file it names, reporting problems
-/// in message boxes without owner.
-void LoadConfig(ConfigRecord& record);
+/// in message boxes owned by `owner` (none in the main program at start).
+void LoadConfig(ConfigRecord& record, QWidget* owner = nullptr);
 
 /// Writes the record back; a key that cannot be created or opened shows the save
 /// error owned by `owner`.

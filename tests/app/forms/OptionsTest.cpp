@@ -4,7 +4,7 @@
 
 #include "config/Config.h"
 #include "app/Options.h"
-#include "app/ShellIntegration.h"
+#include "integration/ShellIntegration.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <QCheckBox>
