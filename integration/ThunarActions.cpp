@@ -67,6 +67,7 @@ bool parseActions(const QByteArray& bytes, ParsedActions& parsed, std::string& e
     qint64 actionStart = -1;
     int depth = 0;
     bool seenRoot = false;
+    bool closedRoot = false;
     QString uniqueId;
     while (!reader.atEnd()) {
         const qint64 before = reader.characterOffset();
@@ -78,7 +79,8 @@ bool parseActions(const QByteArray& bytes, ParsedActions& parsed, std::string& e
                     break;
                 seenRoot = true;
             } else if (depth == 2 && reader.name() == QLatin1String("action")) {
-                actionStart = before;
+                // The reader may already have taken the '<' that opens the element.
+                actionStart = text.lastIndexOf(QLatin1Char('<'), before);
                 uniqueId.clear();
             } else if (depth == 3 && reader.name() == QLatin1String("unique-id")) {
                 uniqueId = reader.readElementText().trimmed();
@@ -96,10 +98,12 @@ bool parseActions(const QByteArray& bytes, ParsedActions& parsed, std::string& e
                 }
                 actionStart = -1;
             }
+            closedRoot = closedRoot || depth == 1;
             --depth;
         }
     }
-    if (reader.hasError() || !seenRoot) {
+    // A file cut short ends without an error from the reader; its root stays open.
+    if (reader.hasError() || !seenRoot || !closedRoot) {
         error = "not changing " + thunarActionsPath() + ": it is not a Thunar actions file"
                 + (reader.hasError() ? " (" + reader.errorString().toStdString() + ")" : "");
         return false;

@@ -67,13 +67,16 @@ protected:
 
     /// Stores a configuration naming `keysFile` as the default keys file and, when
     /// `currentId` is not 0, its key `currentId` as the current key.
-    static void storeConfig(const std::string& keysFile, std::uint32_t currentId)
+    /// `currentKeysFile` (default: `keysFile`) holds the current key.
+    static void storeConfig(const std::string& keysFile, std::uint32_t currentId,
+                            const std::string& currentKeysFile = {})
     {
         ConfigRecord record = defaultConfigRecord();
         setFieldText(record.DefaultKeysPath, sizeof record.DefaultKeysPath, keysFile);
         record.CurrentKeyId = currentId;
         if (currentId)
-            setFieldText(record.CurrentKeysPath, sizeof record.CurrentKeysPath, keysFile);
+            setFieldText(record.CurrentKeysPath, sizeof record.CurrentKeysPath,
+                         currentKeysFile.empty() ? keysFile : currentKeysFile);
         record.FilesEncrypted = 7;
         SaveConfig(record, nullptr);
     }

@@ -11,6 +11,7 @@
 
 using namespace velk;
 using namespace velk::com;
+using namespace velk::shellext;
 using namespace velk::test;
 
 namespace {
@@ -207,7 +208,8 @@ TEST_F(HandlerTest, ABrokenKeysFileIsReportedOnceAndTheKeysWindowStillOpens)
 {
     const std::string keys = makeTempFolder("broken") + "keys.velk";
     writeFile(keys, "ab");
-    storeConfig(keys, 0x1a);
+    const std::string good = useKeysFile();
+    storeConfig(good, 0x1a, keys);
     Handler handler;
     make(handler, CLSID_VELKCryptShellExt, makeFiles(makeTempFolder("broken-files"), {"a"}));
     chooseKeyRow(-1);
@@ -218,6 +220,7 @@ TEST_F(HandlerTest, ABrokenKeysFileIsReportedOnceAndTheKeysWindowStillOpens)
     EXPECT_EQ(m_boxes.shown[0].owner, &m_explorer);
     EXPECT_EQ(m_boxes.shown[0].caption, "VELK");
     EXPECT_EQ(keysWindowSeen, "KManag_Form");
+    EXPECT_EQ(keyRows, 2);
 }
 
 TEST_F(HandlerTest, TheChosenKeyAndTheCountStayInTheCommand)
@@ -382,4 +385,25 @@ TEST_F(HandlerTest, EachObjectKeepsItsOwnSelection)
     EXPECT_EQ(a.invoke(1), S_OK);
     EXPECT_FALSE(fileExists(first[0]));
     EXPECT_TRUE(fileExists(second[0]));
+}
+
+TEST_F(HandlerTest, ASecondCommandWhileOneRunsOnlyRaisesItsProgressWindow)
+{
+    useKeysFile(0x1a);
+    const std::string folder = makeTempFolder("second");
+    const std::vector<std::string> other = makeFiles(folder, {"other"});
+    Handler first;
+    Handler second;
+    make(first, CLSID_VELKCryptShellExt, makeFiles(folder, {"first"}));
+    make(second, CLSID_VELKCryptShellExt, other);
+    answer(kWipeQuestion, IDYES);
+    HRESULT secondResult = E_FAIL;
+    m_modal.when<QDialog>([&](QDialog& keys) {
+        secondResult = second.invoke(1);
+        keys.findChild<QPushButton*>("Cancel_Butt")->click();
+    });
+    EXPECT_EQ(first.invoke(0), S_OK);
+    EXPECT_EQ(secondResult, S_OK);
+    EXPECT_TRUE(fileExists(other[0]));
+    EXPECT_TRUE(m_boxes.shown.empty());
 }

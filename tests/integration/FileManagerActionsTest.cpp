@@ -8,13 +8,16 @@
 #include "integration/ShellIntegration.h"
 #include "integration/ThunarActions.h"
 
+#include <glib.h>
+
 #include <QXmlStreamReader>
 
-#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velk;
 using namespace velk::integration;
@@ -174,15 +177,18 @@ TEST_F(FileManagerActionsTest, EveryActionHandsTheFilesToVelkShellIntact)
 
 TEST_F(FileManagerActionsTest, TheUsersOwnThunarActionsAndFilesAreKept)
 {
+    std::filesystem::create_directories(std::filesystem::path(thunarActionsPath()).parent_path());
     const std::string original = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n" + kUserAction + "\n</actions>\n";
     writeFile(thunarActionsPath(), original);
     const std::string nemoOfSomeoneElse = std::string(std::getenv("XDG_DATA_HOME")) + "/nemo/actions/velk-wipe.nemo_action";
+    std::filesystem::create_directories(std::filesystem::path(nemoOfSomeoneElse).parent_path());
     writeFile(nemoOfSomeoneElse, "[Nemo Action]\nName=Mine\n");
 
     const std::vector<std::string> failed = writeFileManagerActions("/usr/bin/velk-shell");
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_NE(failed[0].find(nemoOfSomeoneElse), std::string::npos);
-    ASSERT_TRUE(writeFileManagerActions("/opt/velk/bin/velk-shell").size() == 1); // again: replaced by id
+    const std::vector<std::string> again = writeFileManagerActions("/opt/velk/bin/velk-shell");
+    ASSERT_EQ(again.size(), 1u) << again.back(); // ours replaced by id
     bool wellFormed = false;
     std::vector<ThunarAction> actions = readThunarActions(wellFormed);
     ASSERT_EQ(actions.size(), 1 + std::size(kActionEntries));
@@ -196,10 +202,12 @@ TEST_F(FileManagerActionsTest, TheUsersOwnThunarActionsAndFilesAreKept)
     EXPECT_EQ(readFile(nemoOfSomeoneElse), "[Nemo Action]\nName=Mine\n");
     for (const std::string& path : actionFilePaths())
         EXPECT_EQ(fileExists(path), path == nemoOfSomeoneElse) << path;
+    ::unlink(nemoOfSomeoneElse.c_str());
 }
 
 TEST_F(FileManagerActionsTest, AThunarFileThatIsNotOneIsLeftAlone)
 {
+    std::filesystem::create_directories(std::filesystem::path(thunarActionsPath()).parent_path());
     writeFile(thunarActionsPath(), "<actions><action>unclosed");
     std::string error;
     EXPECT_FALSE(mergeThunarActions("/usr/bin/velk-shell", error));
