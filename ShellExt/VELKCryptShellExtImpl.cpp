@@ -14,8 +14,10 @@ HRESULT TVELKCryptShellExtImpl::UpdateRegistry(bool doRegister)
 namespace {
 
 const HandlerEntries kEntries{{
-    HandlerEntry{"Encrypt using VELK", "Encrypt a file using VLEK.", &ShellCommand::EncryptSelection},
-    HandlerEntry{"Wipe using VELK", "Wipe/Delete a file using VLEK.", &ShellCommand::WipeSelection},
+    HandlerEntry{"Encrypt using VELK", "Encrypt a file using VLEK.",
+                 &ShellCommand::EncryptSelection},
+    HandlerEntry{"Wipe using VELK", "Wipe/Delete a file using VLEK.",
+                 &ShellCommand::WipeSelection},
 }};
 
 } // namespace
@@ -25,8 +27,8 @@ HRESULT TVELKCryptShellExtImpl::Initialize(PCIDLIST_ABSOLUTE, IDataObject* data,
     return readSelection(data, m_selection);
 }
 
-HRESULT TVELKCryptShellExtImpl::QueryContextMenu(HMENU menu, UINT index, UINT firstId, UINT,
-                                               UINT flags)
+HRESULT TVELKCryptShellExtImpl::QueryContextMenu(HMENU menu, UINT index, UINT firstId,
+                                                 UINT, UINT flags)
 {
     return insertEntries(kEntries, menu, index, firstId, flags);
 }
@@ -36,8 +38,8 @@ HRESULT TVELKCryptShellExtImpl::InvokeCommand(CMINVOKECOMMANDINFO* info)
     return runEntry(kEntries, info, m_selection);
 }
 
-HRESULT TVELKCryptShellExtImpl::GetCommandString(UINT_PTR offset, UINT type, UINT*, char* name,
-                                               UINT size)
+HRESULT TVELKCryptShellExtImpl::GetCommandString(UINT_PTR offset, UINT type, UINT*,
+                                                 char* name, UINT size)
 {
     return copyHelpText(kEntries, offset, type, name, size);
 }

@@ -14,8 +14,10 @@ HRESULT TVELKDecryptShellExtImpl::UpdateRegistry(bool doRegister)
 namespace {
 
 const HandlerEntries kEntries{{
-    HandlerEntry{"Decrypt using VELK", "Decrypt an encrypted file using VLEK.", &ShellCommand::DecryptSelection},
-    HandlerEntry{"View using VELK", "View an encrypted file using VLEK.", &ShellCommand::ViewSelection},
+    HandlerEntry{"Decrypt using VELK", "Decrypt an encrypted file using VLEK.",
+                 &ShellCommand::DecryptSelection},
+    HandlerEntry{"View using VELK", "View an encrypted file using VLEK.",
+                 &ShellCommand::ViewSelection},
 }};
 
 } // namespace
@@ -25,8 +27,8 @@ HRESULT TVELKDecryptShellExtImpl::Initialize(PCIDLIST_ABSOLUTE, IDataObject* dat
     return readSelection(data, m_selection);
 }
 
-HRESULT TVELKDecryptShellExtImpl::QueryContextMenu(HMENU menu, UINT index, UINT firstId, UINT,
-                                               UINT flags)
+HRESULT TVELKDecryptShellExtImpl::QueryContextMenu(HMENU menu, UINT index, UINT firstId,
+                                                 UINT, UINT flags)
 {
     return insertEntries(kEntries, menu, index, firstId, flags);
 }
@@ -36,8 +38,8 @@ HRESULT TVELKDecryptShellExtImpl::InvokeCommand(CMINVOKECOMMANDINFO* info)
     return runEntry(kEntries, info, m_selection);
 }
 
-HRESULT TVELKDecryptShellExtImpl::GetCommandString(UINT_PTR offset, UINT type, UINT*, char* name,
-                                               UINT size)
+HRESULT TVELKDecryptShellExtImpl::GetCommandString(UINT_PTR offset, UINT type, UINT*,
+                                                 char* name, UINT size)
 {
     return copyHelpText(kEntries, offset, type, name, size);
 }

@@ -125,7 +125,7 @@ int invokeEntry(int argc, char** argv, const std::string& text,
             velk::showMessage(nullptr,
                           "\"" + text + "\" is not offered for the selected files."
                               + (offered.empty() ? std::string()
-                                                 : "\nThese entries are:" + offered)
+                                                 : "\nThe entries offered are:" + offered)
                               + "\n\nDecrypt and View work only when every selected file is an "
                                 "encrypted (.velf) file.",
                           velk::kAppTitle, velk::MB_ICONWARNING);
