@@ -16,6 +16,8 @@ inline constexpr int kExitSignalBase = 128;
 int runKeysCommand(const std::vector<std::string>& args);
 /// `velk-cli registry ...`; args exclude "registry".
 int runRegistryCommand(const std::vector<std::string>& args);
+/// `velk-cli integration on|off|status`; args exclude "integration".
+int runIntegrationCommand(const std::vector<std::string>& args);
 /// `velk-cli encrypt|decrypt|wipe ...`; args exclude the command word.
 int runFileCommand(const std::string& command, const std::vector<std::string>& args);
 

@@ -34,9 +34,9 @@ bool isDatabaseFailure(reg::LONG rc)
 
 // The stored record is out of reach, not absent: say so, and keep it from being
 // overwritten by the defaults this run starts with.
-void reportUnreadableDatabase(ConfigRecord& record, reg::LONG rc)
+void reportUnreadableDatabase(ConfigRecord& record, reg::LONG rc, QWidget* owner)
 {
-    showMessage(nullptr,
+    showMessage(owner,
                 "ERROR: Unable to read configuration from " + reg::registryDatabasePath() + ": "
                     + reg::registryErrorText(rc)
                     + ".\nDefault settings are used for now; the stored settings are left as "
@@ -59,7 +59,7 @@ void noteKeyChosen()
     g_userWantsSave = true;
 }
 
-void LoadConfig(ConfigRecord& record)
+void LoadConfig(ConfigRecord& record, QWidget* owner)
 {
     using namespace reg;
     g_unreadableAtStart = false;
@@ -68,7 +68,7 @@ void LoadConfig(ConfigRecord& record)
     if (const LONG open = RegOpenKeyEx(HKEY_CURRENT_USER, configrecord::kRegistryKey, &key);
         open != ERROR_SUCCESS) {
         if (isDatabaseFailure(open))
-            return reportUnreadableDatabase(record, open);
+            return reportUnreadableDatabase(record, open, owner);
         record = defaultConfigRecord();
         CurrentKeyValid = false;
         return;
@@ -77,9 +77,9 @@ void LoadConfig(ConfigRecord& record)
     const LONG read = RegQueryValueEx(key, configrecord::kValueName, nullptr, &record, &size);
     RegCloseKey(key);
     if (isDatabaseFailure(read))
-        return reportUnreadableDatabase(record, read);
+        return reportUnreadableDatabase(record, read, owner);
     if (read != ERROR_SUCCESS || size != sizeof record) {
-        showMessage(nullptr,
+        showMessage(owner,
                     "ERROR: Configuration file corrupted. Please re-save options from the OPTION MENU.",
                     kAppTitle, MB_ICONERROR);
         record = defaultConfigRecord();
@@ -103,7 +103,7 @@ void LoadConfig(ConfigRecord& record)
         CurrentKey = found;
         CurrentKeyValid = true;
     } else {
-        reportKeysFileCorruption(nullptr, outcome, path);
+        reportKeysFileCorruption(owner, outcome, path);
     }
     secureZeroObject(found);
 }

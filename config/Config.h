@@ -18,10 +18,10 @@ extern bool CurrentKeyValid;
 
 /// Fills `record` from the registry (or with the defaults) and re-establishes
 /// CurrentKey and CurrentKeyValid from the keys file it names, reporting problems
-/// in message boxes without owner. A settings database that is busy, unreadable or
-/// damaged is not a first start: its problem is shown, the defaults serve this run,
-/// and configUnreadableAtStart() turns true.
-void LoadConfig(ConfigRecord& record);
+/// in message boxes owned by `owner` (none in the main program at start). A settings
+/// database that is busy, unreadable or damaged is not a first start: its problem is
+/// shown, the defaults serve this run, and configUnreadableAtStart() turns true.
+void LoadConfig(ConfigRecord& record, QWidget* owner = nullptr);
 
 /// Whether LoadConfig met a settings database it could not read, so that the
 /// record in memory holds the defaults instead of the user's stored settings.
