@@ -1,5 +1,6 @@
 #include "KeysFile.h"
 
+#include "platform/files/ReplacingFile.h"
 #include "platform/paths/Paths.h"
 #include "platform/secure/SecureZero.h"
 #include "platform/ui/MessageBox.h"
@@ -11,7 +12,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,22 +68,6 @@ KeysFileOutcome openAndCheck(const std::string& path, File& file, std::uint64_t&
     return KeysFileOutcome::Loaded;
 }
 
-bool writeAll(int fd, const void* data, std::size_t size)
-{
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 KeysFileOutcome LoadKeysFile(const std::string& path, KeyStore& store, std::uint32_t& counter)
@@ -120,115 +104,34 @@ KeysFileOutcome LoadKeysFile(const std::string& path, KeyStore& store, std::uint
     return KeysFileOutcome::Loaded;
 }
 
-namespace {
-
-// Where a save must land: the final target of a chain of symbolic links, so that a
-// link (to a removable drive, say) keeps pointing at the keys it names. Empty when
-// the chain does not end (a loop) or names a non-regular file.
-std::string saveTarget(std::string path)
-{
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0)
-            return errno == ENOENT ? path : std::string();
-        if (S_ISREG(st.st_mode))
-            return path;
-        if (!S_ISLNK(st.st_mode))
-            return {};
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= target.size())
-            return {};
-        target.resize(static_cast<std::size_t>(n));
-        if (!target.starts_with('/')) {
-            const auto slash = path.rfind('/');
-            target = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
-        }
-        path = target;
-    }
-    return {};
-}
-
-// A file in `folder` that no one else can open: unnamed where the file system
-// allows it, so that a crash leaves nothing behind; else a named temporary file
-// (its name in *named).
-int openTemporary(const std::string& folder, const std::string& name, std::string* named)
-{
-    named->clear();
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        return fd;
-    std::string temp = folder + "." + name + ".XXXXXX";
-    const int made = mkstemp(temp.data());
-    if (made >= 0)
-        *named = temp;
-    return made;
-}
-
-// Gives the unnamed file a temporary name beside the target, for the rename.
-bool nameTemporary(int fd, const std::string& folder, const std::string& name, std::string* named)
-{
-    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(std::random_device{}()));
-        const std::string candidate = folder + "." + name + suffix;
-        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            *named = candidate;
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
-
-} // namespace
-
 KeysFileOutcome SaveKeysFile(const std::string& path, const KeyStore& store)
 {
-    const std::string target = saveTarget(expandHome(path));
-    if (target.empty())
-        return KeysFileOutcome::CannotOpen;
-    const auto slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.empty())
-        return KeysFileOutcome::CannotOpen;
-    std::string temp;
-    const int fd = openTemporary(folder, name, &temp);
-    if (fd < 0)
-        return KeysFileOutcome::CannotOpen;
-    fchmod(fd, 0600);
-
     const std::uint64_t length = keysfile::kHeaderSize + store.size() * keysfile::kRecordSize;
-    bool ok = length <= UINT32_MAX;
-    if (ok) {
-        const auto total = static_cast<std::uint32_t>(length);
-        const unsigned char header[4] = {static_cast<unsigned char>(total),
-                                         static_cast<unsigned char>(total >> 8),
-                                         static_cast<unsigned char>(total >> 16),
-                                         static_cast<unsigned char>(total >> 24)};
-        ok = writeAll(fd, header, sizeof header)
-             && (store.empty() || writeAll(fd, store.data(), store.size() * keysfile::kRecordSize))
-             && ::fsync(fd) == 0;
+    if (length > UINT32_MAX)
+        return KeysFileOutcome::CannotOpen;
+    // A link (to a removable drive, say) keeps pointing at the keys it names: the
+    // new file goes beside the link's target. Keys lie in the file in clear, so it
+    // is the owner's alone whatever the old file allowed.
+    ReplacingFile file(expandHome(path), {.mode = 0600, .keepExistingMode = false, .followLink = true});
+    if (!file.create())
+        return KeysFileOutcome::CannotOpen;
+    // Renaming over a FIFO or a device would replace it, not write a keys file.
+    struct stat st {};
+    if (::lstat(file.targetPath().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        file.discard();
+        return KeysFileOutcome::CannotOpen;
     }
-    if (ok && temp.empty())
-        ok = nameTemporary(fd, folder, name, &temp);
-    ok = (::close(fd) == 0) && ok;
+    const auto total = static_cast<std::uint32_t>(length);
+    const unsigned char header[4] = {static_cast<unsigned char>(total),
+                                     static_cast<unsigned char>(total >> 8),
+                                     static_cast<unsigned char>(total >> 16),
+                                     static_cast<unsigned char>(total >> 24)};
     // The old file is replaced only by a complete new one: it may be the only copy
     // of the user's keys.
-    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-        if (!temp.empty())
-            ::unlink(temp.c_str());
-        return KeysFileOutcome::CannotOpen;
-    }
-    // The rename itself must reach the disk too, or a crash may bring back the old file.
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return KeysFileOutcome::Saved;
+    const bool saved = file.write(header, sizeof header)
+                       && (store.empty() || file.write(store.data(), store.size() * keysfile::kRecordSize))
+                       && file.commit();
+    return saved ? KeysFileOutcome::Saved : KeysFileOutcome::CannotOpen;
 }
 
 KeysFileOutcome FindKeyInFile(const std::string& path, std::uint32_t id, KeyRecord& result)
