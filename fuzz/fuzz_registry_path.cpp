@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HKEY opened = nullptr;
     if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path, &opened) == ERROR_SUCCESS)
         RegCloseKey(opened);
-    bool ok = false;
-    exportRegistry(path, &ok);
-    exportRegistry("HKEY_CURRENT_USER\\" + below, &ok);
+    LONG result = ERROR_SUCCESS;
+    exportRegistry(path, &result);
+    exportRegistry("HKEY_CURRENT_USER\\" + below, &result);
     RegDeleteKey(HKEY_CURRENT_USER, below);
     RegDeleteTree(HKEY_CURRENT_USER, "Fuzz");
     return 0;
