@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "AppWindows.h"
+#include "BatchCommands.h"
 #include "config/Config.h"
 #include "Main.h"
 #include "SingleInstance.h"
@@ -32,6 +33,7 @@ int runMainProgram(bool startedWithArguments)
             return 0;
         QApplication::setApplicationName(QString::fromLatin1(kAppTitle));
         windows.createOthers();
+        instance.setAfterRaise([&windows] { windows.commands()->bringOperationToFront(); });
         windows.main()->show();
         QApplication::exec();
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 // The main program's entry point.
 #include "Startup.h"
 #include "VelkApplication.h"
+#include "platform/ui/ApplicationIcon.h"
 #include "platform/ui/QtServices.h"
 
 int main(int argc, char** argv)
@@ -10,6 +11,8 @@ int main(int argc, char** argv)
     const bool startedWithArguments = argc > 1;
     velk::VelkApplication app(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("velk"));
+    // Every window, message box and the about box take their icon from here.
+    QApplication::setWindowIcon(velk::applicationIcon());
     velk::installQtServices();
     return velk::runMainProgram(startedWithArguments);
 }

@@ -13,7 +13,8 @@ bool confirmOverwrite(const std::string& outputPath)
     if (fileLayer().lstat(outputPath, &st) != 0)
         return true;
     const std::string text = "Output file already exists:\n" + outputPath + "\n Overwrite?";
-    return showMessage(nullptr, text, kAppTitle, MB_ICONQUESTION | MB_YESNO) == IDYES;
+    return showMessage(nullptr, text, kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2)
+           == IDYES;
 }
 
 } // namespace velk
