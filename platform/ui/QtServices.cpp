@@ -17,13 +17,15 @@
 namespace velk {
 namespace {
 
-// The box grows with its text only up to about half the screen; a longer line
-// without blanks (a path) would run past its edge, so such lines are broken first.
+// The box grows with its text only up to about half the screen (500 pixels at
+// most, icon included); a longer line without blanks (a path) would run past its
+// edge, so such lines are broken first, short enough that the label need not
+// break them again at a hyphen.
 int textWidthLimit(const QWidget& box)
 {
-    constexpr int kMaxTextWidth = 480;
+    constexpr int kMaxTextWidth = 360;
     const QScreen* screen = box.screen();
-    return screen ? std::min(kMaxTextWidth, screen->availableGeometry().width() / 2) : kMaxTextWidth;
+    return screen ? std::min(kMaxTextWidth, screen->availableGeometry().width() / 3) : kMaxTextWidth;
 }
 
 class QtMessageBox final : public MessageBoxService {
