@@ -74,7 +74,10 @@ TEST_F(KeysWindowTest, ColumnsShowTheWholeDateAndEveryHeaderInThePlatformsFonts)
     EXPECT_EQ(list()->headerItem()->textAlignment(1), int(Qt::AlignCenter));
     EXPECT_EQ(list()->headerItem()->textAlignment(2), int(Qt::AlignCenter));
     EXPECT_EQ(list()->topLevelItem(0)->textAlignment(2), int(Qt::AlignCenter));
-    EXPECT_GE(form->width(), 80 + 130 + 60 + 446) << "every column fits the window";
+    int columns = 0;
+    for (int c = 0; c < 4; ++c)
+        columns += list()->columnWidth(c);
+    EXPECT_GE(list()->viewport()->width(), columns) << "every column shows without scrolling";
 }
 
 TEST_F(KeysWindowTest, FileWithoutRecordsThenAddAndSaveWritesOneRecord)
