@@ -107,6 +107,13 @@ bool ReplacingFile::writeAt(std::uint64_t offset, const void* data, std::size_t 
     return true;
 }
 
+void ReplacingFile::startWriteback()
+{
+    // Only a hint: commit() still flushes, so a failure here changes nothing.
+    if (m_fd >= 0)
+        fileLayer().syncFileRange(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 mode_t ReplacingFile::finalMode() const
 {
     if (m_access == Access::OwnerOnly)
