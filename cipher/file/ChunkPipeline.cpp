@@ -5,7 +5,6 @@
 #include "InputFile.h"
 #include "ReplacingFile.h"
 #include "WorkBuffer.h"
-#include "platform/progress/ProgressState.h"
 
 #include <algorithm>
 #include <csignal>
@@ -125,14 +124,13 @@ Outcome ChunkPipeline::runThreaded(std::uint64_t offset, unsigned threads)
         const ChunkRing::Status status =
             ring.waitUntil(std::chrono::steady_clock::now() + kEventInterval);
         const std::uint64_t done = offset + status.doneBytes;
-        while (reported < done) {
+        // At least one report per wait, so that events run and an abort is seen
+        // even while no slice gets done (a slow disk).
+        do {
             reported = std::min<std::uint64_t>(reported + kWorkSliceBytes, done);
             if (m_progress.reportBytes(reported, total))
                 return Outcome::Aborted;
-        }
-        m_progress.keepResponsive();
-        if (AbortRequested)
-            return Outcome::Aborted;
+        } while (reported < done);
         if (status.failed)
             return Outcome::Failed;
         if (status.finished)

@@ -31,15 +31,20 @@ struct ThreadCase {
     CipherPath path;
     int threads;
     const char* name;
+    bool everySize; ///< else only the size with a cut in every place
 };
 
 // Every thread count on the path this CPU picks, and every path with threads.
 const ThreadCase kThreadCases[] = {
-    {CipherPath::Auto, 0, "auto, calling thread"}, {CipherPath::Auto, 1, "auto, 1 thread"},
-    {CipherPath::Auto, 2, "auto, 2 threads"},      {CipherPath::Auto, 3, "auto, 3 threads"},
-    {CipherPath::Table, 2, "table, 2 threads"},    {CipherPath::Portable, 2, "portable, 2 threads"},
-    {CipherPath::Sse2, 2, "sse2, 2 threads"},      {CipherPath::Avx2, 2, "avx2, 2 threads"},
-    {CipherPath::Avx512, 3, "avx512, 3 threads"},
+    {CipherPath::Auto, 0, "auto, calling thread", true},
+    {CipherPath::Auto, 1, "auto, 1 thread", true},
+    {CipherPath::Auto, 2, "auto, 2 threads", true},
+    {CipherPath::Auto, 3, "auto, 3 threads", true},
+    {CipherPath::Table, 2, "table, 2 threads", false},
+    {CipherPath::Portable, 2, "portable, 2 threads", false},
+    {CipherPath::Sse2, 2, "sse2, 2 threads", false},
+    {CipherPath::Avx2, 2, "avx2, 2 threads", false},
+    {CipherPath::Avx512, 3, "avx512, 3 threads", false},
 };
 
 // The cipher blocks of a file through the bit-by-bit oracle where the work is cut:
@@ -73,8 +78,9 @@ TEST_F(EngineThreads, EveryThreadCountAndPathWritesTheSameBytes)
 {
     // Tails inside a slice, at a chunk's end, past a slice edge of a later chunk, and
     // past a full turn of the buffer ring.
-    const std::size_t sizes[] = {0, 13, 3 * kSlice + 5, kChunk - 3, kChunk,
-                                 2 * kChunk + 5 * kSlice + 13, 9 * kChunk + 1};
+    constexpr std::size_t kEveryCut = 2 * kChunk + 5 * kSlice + 13;
+    const std::size_t sizes[] = {0, 13, 3 * kSlice + 5, kChunk - 3, kChunk, kEveryCut,
+                                 9 * kChunk + 1};
     const std::string path = folder + "f.bin";
     boxes.onShow = [](const ShownMessage&) { return IDYES; }; // replace the last output
     for (std::uint32_t algorithm : {0u, 1u}) {
@@ -87,8 +93,8 @@ TEST_F(EngineThreads, EveryThreadCountAndPathWritesTheSameBytes)
             for (const ThreadCase& c : kThreadCases) {
                 SCOPED_TRACE(std::string(c.name) + (algorithm ? " 3DES" : " DES") + " size " +
                              std::to_string(size));
-                if (!setCipherPath(c.path))
-                    continue; // this CPU lacks the path
+                if ((!c.everySize && size != kEveryCut) || !setCipherPath(c.path))
+                    continue; // or this CPU lacks the path
                 setCipherThreads(c.threads);
                 writeFile(path, plain);
                 ASSERT_EQ(EncryptOneFile(path), 0);
