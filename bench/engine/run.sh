@@ -12,7 +12,7 @@
 # velk-cli is built in Release into BUILD_DIR (default: build-bench/ in the
 # repository); the files go to a fresh folder below BENCH_TMP (default /tmp),
 # which should be a real disk.
-# Usage: bench/engine/run.sh [CIPHER_MIB] [WIPE_MIB] [MEMORY_MIB]
+# Usage: bench/engine/run.sh [CIPHER_MIB] [WIPE_MIB] [MEMORY_MIB] (0 leaves a part out)
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -54,8 +54,11 @@ seconds() { # runs a command, prints its wall time
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
-# Nothing else left to write back, and the file to read in the page cache.
-settle() { sync; cat "$1" > /dev/null; }
+# Right before each timed command: its output removed, nothing else left to write
+# back, and its input in the page cache. (On thinly provisioned disks blocks freed
+# long before a write can be slower to fill than blocks freed just now, so every
+# command gets the same.)
+prepare() { rm -f "$2"; sync; cat "$1" > /dev/null; }
 
 copy_flushed() { dd if="$1" of="$2" bs=256K conv=fsync status=none; }
 
@@ -73,22 +76,20 @@ for cipher_case in "DES 1" "3DES 2"; do
   read -r name id <<< "$cipher_case"
   best_enc="" best_enc_copy="" best_dec="" best_dec_copy=""
   for ((round = 1; round <= rounds; round++)); do
-    rm -f "$plain.velf" "$work/copy"
-    settle "$plain"
+    prepare "$plain" "$plain.velf"
     t=$(seconds "$cli" encrypt --keys "$work/keys.velk" --key "$id" --yes "$plain")
     best_enc=$(least "$t" "$best_enc")
-    settle "$plain"
+    prepare "$plain" "$work/copy"
     t=$(seconds copy_flushed "$plain" "$work/copy")
     best_enc_copy=$(least "$t" "$best_enc_copy")
 
-    rm -f "$plain" "$work/copy"
-    settle "$plain.velf"
+    prepare "$plain.velf" "$plain"
     t=$(seconds "$cli" decrypt --keys "$work/keys.velk" --key "$id" --yes "$plain.velf")
     best_dec=$(least "$t" "$best_dec")
-    cmp -s "$plain" "$work/orig.bin" || { echo "velk-cli $name round trip FAILED"; exit 1; }
-    settle "$plain.velf"
+    prepare "$plain.velf" "$work/copy"
     t=$(seconds copy_flushed "$plain.velf" "$work/copy")
     best_dec_copy=$(least "$t" "$best_dec_copy")
+    cmp -s "$plain" "$work/orig.bin" || { echo "velk-cli $name round trip FAILED"; exit 1; }
   done
   rm -f "$plain.velf" "$work/copy"
   printf '  %-4s encrypt: velk %6ss  copy + fsync %6ss  ratio %s\n' \
@@ -107,7 +108,7 @@ wipe_floor() {
   rm -f "$1"
 }
 best_wipe="" best_floor=""
-for ((round = 1; round <= rounds; round++)); do
+for ((round = 1; round <= rounds && wipe_mib > 0; round++)); do
   head -c $((wipe_mib * 1024 * 1024)) /dev/urandom > "$work/w1"
   cp "$work/w1" "$work/w2"
   sync
@@ -117,9 +118,10 @@ for ((round = 1; round <= rounds; round++)); do
   t=$(seconds wipe_floor "$work/w2" "$wipe_mib")
   best_floor=$(least "$t" "$best_floor")
 done
-printf 'wipe: %s MiB: velk %ss  35 x dd oflag=direct conv=fdatasync %ss  ratio %s\n' \
+[ "$wipe_mib" -eq 0 ] || printf 'wipe: %s MiB: velk %ss  35 x dd oflag=direct conv=fdatasync %ss  ratio %s\n' \
   "$wipe_mib" "$best_wipe" "$best_floor" "$(ratio "$best_wipe" "$best_floor")"
 
+[ "$memory_mib" -gt 0 ] || exit 0
 head -c $((memory_mib * 1024 * 1024)) /dev/zero > "$work/big.bin"
 peak_kb=$(/usr/bin/time -v "$cli" encrypt --keys "$work/keys.velk" --key 2 --yes "$work/big.bin" 2>&1 |
           sed -n 's/.*Maximum resident set size (kbytes): //p')

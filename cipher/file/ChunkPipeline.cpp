@@ -5,6 +5,7 @@
 #include "InputFile.h"
 #include "ReplacingFile.h"
 #include "WorkBuffer.h"
+#include "platform/secure/SecureZero.h"
 
 #include <algorithm>
 #include <csignal>
@@ -19,6 +20,14 @@ namespace {
 using Outcome = FileProgress::Outcome;
 
 constexpr auto kEventInterval = std::chrono::milliseconds(20);
+
+// A cipher thread's stack held key and text bits the compiler spilled from
+// registers; it is wiped before the thread ends and its stack is reused.
+__attribute__((noinline)) void wipeUsedStack()
+{
+    unsigned char scratch[32 * 1024];
+    secureZero(scratch, sizeof scratch);
+}
 
 // The threads of a ChunkRing. Signals stay with the calling thread: a helper
 // thread never takes one that is meant to cancel the work. Joins in every case.
@@ -39,7 +48,10 @@ public:
         try {
             m_threads.emplace_back([this] { m_ring.writeLoop(); });
             for (unsigned i = 0; i < cipherThreads; ++i)
-                m_threads.emplace_back([this] { m_ring.cipherLoop(); });
+                m_threads.emplace_back([this] {
+                    m_ring.cipherLoop();
+                    wipeUsedStack();
+                });
             m_threads.emplace_back([this] { m_ring.readLoop(); });
         } catch (const std::system_error&) {
             started = false;
