@@ -41,6 +41,7 @@ public:
     /// with every thread started so far ended.
     bool start(unsigned cipherThreads)
     {
+        m_threads.reserve(cipherThreads + 2);
         sigset_t all, previous;
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &previous);

@@ -14,6 +14,10 @@ namespace velk {
 /// complete, so a declined question, an abort, a read or write failure (a full
 /// disk) or a failed rename leaves any old file as it was and nothing under the
 /// final name; each of these returns 1. Sizes are 64-bit: files of any size.
+///
+/// Files of a megabyte and more are read, ciphered and written by threads of
+/// their own (WorkThreads.h); the progress target, the message boxes and pending
+/// events are still only ever called on the calling thread.
 
 /// Encrypts `path` into `path` + ".velf". 0 when the encrypted file was written
 /// completely; 1 otherwise.
