@@ -52,6 +52,12 @@ seconds() { # runs a command, prints its wall time
   end=$(date +%s%N)
   awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }'
 }
+# Runs velk-cli, prints its wall time and its processor time (user + system), so
+# that a run on a busy machine shows how much of the wall time was waiting for a core.
+velk_seconds() {
+  /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$cli" "$@" >/dev/null 2>&1
+  awk '{ printf "%.3f %.3f", $1, $2 + $3 }' "$work/time.txt"
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 # Right before each timed command: its output removed, nothing else left to write
@@ -74,17 +80,19 @@ head -c $((cipher_mib * 1024 * 1024)) /dev/urandom > "$plain"
 cp "$plain" "$work/orig.bin"
 for cipher_case in "DES 1" "3DES 2"; do
   read -r name id <<< "$cipher_case"
-  best_enc="" best_enc_copy="" best_dec="" best_dec_copy=""
+  best_enc="" best_enc_copy="" best_dec="" best_dec_copy="" cpu_enc="" cpu_dec=""
   for ((round = 1; round <= rounds; round++)); do
     prepare "$plain" "$plain.velf"
-    t=$(seconds "$cli" encrypt --keys "$work/keys.velk" --key "$id" --yes "$plain")
+    read -r t cpu <<< "$(velk_seconds encrypt --keys "$work/keys.velk" --key "$id" --yes "$plain")"
+    [ "$(least "$t" "$best_enc")" != "$t" ] || cpu_enc=$cpu
     best_enc=$(least "$t" "$best_enc")
     prepare "$plain" "$work/copy"
     t=$(seconds copy_flushed "$plain" "$work/copy")
     best_enc_copy=$(least "$t" "$best_enc_copy")
 
     prepare "$plain.velf" "$plain"
-    t=$(seconds "$cli" decrypt --keys "$work/keys.velk" --key "$id" --yes "$plain.velf")
+    read -r t cpu <<< "$(velk_seconds decrypt --keys "$work/keys.velk" --key "$id" --yes "$plain.velf")"
+    [ "$(least "$t" "$best_dec")" != "$t" ] || cpu_dec=$cpu
     best_dec=$(least "$t" "$best_dec")
     prepare "$plain.velf" "$work/copy"
     t=$(seconds copy_flushed "$plain.velf" "$work/copy")
@@ -92,10 +100,10 @@ for cipher_case in "DES 1" "3DES 2"; do
     cmp -s "$plain" "$work/orig.bin" || { echo "velk-cli $name round trip FAILED"; exit 1; }
   done
   rm -f "$plain.velf" "$work/copy"
-  printf '  %-4s encrypt: velk %6ss  copy + fsync %6ss  ratio %s\n' \
-    "$name" "$best_enc" "$best_enc_copy" "$(ratio "$best_enc" "$best_enc_copy")"
-  printf '  %-4s decrypt: velk %6ss  copy + fsync %6ss  ratio %s\n' \
-    "$name" "$best_dec" "$best_dec_copy" "$(ratio "$best_dec" "$best_dec_copy")"
+  printf '  %-4s encrypt: velk %6ss (cpu %ss)  copy + fsync %6ss  ratio %s\n' \
+    "$name" "$best_enc" "$cpu_enc" "$best_enc_copy" "$(ratio "$best_enc" "$best_enc_copy")"
+  printf '  %-4s decrypt: velk %6ss (cpu %ss)  copy + fsync %6ss  ratio %s\n' \
+    "$name" "$best_dec" "$cpu_dec" "$best_dec_copy" "$(ratio "$best_dec" "$best_dec_copy")"
 done
 rm -f "$plain" "$work/orig.bin"
 
@@ -121,6 +129,7 @@ done
 [ "$wipe_mib" -eq 0 ] || printf 'wipe: %s MiB: velk %ss  35 x dd oflag=direct conv=fdatasync %ss  ratio %s\n' \
   "$wipe_mib" "$best_wipe" "$best_floor" "$(ratio "$best_wipe" "$best_floor")"
 
+echo "load now: $(cut -d' ' -f1-3 /proc/loadavg)"
 [ "$memory_mib" -gt 0 ] || exit 0
 head -c $((memory_mib * 1024 * 1024)) /dev/zero > "$work/big.bin"
 peak_kb=$(/usr/bin/time -v "$cli" encrypt --keys "$work/keys.velk" --key 2 --yes "$work/big.bin" 2>&1 |

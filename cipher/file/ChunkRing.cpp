@@ -12,7 +12,7 @@ namespace {
 // Written bytes after which the writer asks the device to start on them: the
 // flush at the commit then finds little left, and the disk works while the
 // cipher does instead of after it.
-constexpr std::uint64_t kWritebackBytes = 8u << 20;
+constexpr std::uint64_t kWritebackBytes = 4u << 20;
 
 } // namespace
 
@@ -73,19 +73,27 @@ void ChunkRing::cipherLoop()
         m_chunkRead.wait(lock, [&] { return m_stopped || m_claiming < m_published || m_inputEnded; });
         if (m_stopped || m_claiming == m_published)
             return;
-        Chunk& c = chunk(m_claiming);
-        const std::size_t at = kWorkSliceBytes * c.claimed++;
-        if (c.claimed == c.slices)
-            ++m_claiming;
-        const std::size_t size = std::min(kWorkSliceBytes, c.length - at);
+        const std::uint64_t sequence = m_claiming;
+        Chunk& c = chunk(sequence);
+        ++c.workers;
         lock.unlock();
 
-        m_work.transform(c.data.data() + at, size / 8);
+        std::size_t index = 0;
+        while (!m_stopping.load(std::memory_order_relaxed) &&
+               (index = c.claimed.fetch_add(1)) < c.slices) {
+            const std::size_t at = kWorkSliceBytes * index;
+            const std::size_t size = std::min(kWorkSliceBytes, c.length - at);
+            m_work.transform(c.data.data() + at, size / 8);
+            // Progress counts input bytes: the padding of a final piece is none.
+            m_doneBytes += std::min(at + size, c.consumed) - std::min(at, c.consumed);
+            ++c.ciphered;
+        }
 
         lock.lock();
-        // Progress counts input bytes: the padding of a final piece is none.
-        m_doneBytes += std::min(at + size, c.consumed) - std::min(at, c.consumed);
-        if (++c.ciphered == c.slices)
+        // Every slice of the chunk is handed out: claims go on with the next one.
+        if (m_claiming == sequence)
+            ++m_claiming;
+        if (--c.workers == 0 && c.ciphered == c.slices)
             m_chunkReady.notify_one();
     }
 }
@@ -95,7 +103,7 @@ bool ChunkRing::writable(std::uint64_t sequence)
     if (sequence >= m_published)
         return false;
     const Chunk& c = chunk(sequence);
-    return c.ciphered == c.slices && c.endKnown;
+    return c.ciphered == c.slices && c.workers == 0 && c.endKnown;
 }
 
 void ChunkRing::writeLoop()
@@ -152,6 +160,7 @@ void ChunkRing::stop()
 {
     std::lock_guard lock(m_mutex);
     m_stopped = true;
+    m_stopping = true;
     m_spaceFreed.notify_all();
     m_chunkRead.notify_all();
     m_chunkReady.notify_all();

@@ -3,6 +3,7 @@
 #include "WorkBuffer.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -43,13 +44,16 @@ public:
     void stop();
 
 private:
+    // Cipher threads claim and finish slices without the lock; a chunk is only
+    // written and reused once no cipher thread works on it any more.
     struct Chunk {
         WorkBuffer data;
         std::size_t consumed = 0; ///< input bytes read into it
         std::size_t length = 0;   ///< bytes to cipher
         std::size_t slices = 0;
-        std::size_t claimed = 0;  ///< slices handed to cipher threads
-        std::size_t ciphered = 0; ///< slices finished
+        std::atomic<std::size_t> claimed{0};  ///< slices handed out (may pass `slices`)
+        std::atomic<std::size_t> ciphered{0}; ///< slices finished
+        unsigned workers = 0;     ///< cipher threads on it
         bool endKnown = false;    ///< whether input follows is known
         bool last = false;        ///< no input follows
     };
@@ -71,11 +75,12 @@ private:
     std::uint64_t m_published = 0; ///< chunks read
     std::uint64_t m_claiming = 0;  ///< first chunk with slices left to claim
     std::uint64_t m_written = 0;   ///< chunks written
-    std::uint64_t m_doneBytes = 0;
+    std::atomic<std::uint64_t> m_doneBytes{0};
     bool m_inputEnded = false;
     bool m_finished = false;
     bool m_failed = false;
     bool m_stopped = false;
+    std::atomic<bool> m_stopping{false}; ///< m_stopped, seen between slices
 };
 
 } // namespace velk
