@@ -1,6 +1,8 @@
 #include "VELKCryptShellExtImpl.h"
 
 #include "ClassRegistration.h"
+#include "HandlerFrame.h"
+#include "ShellCommand.h"
 
 namespace velk::shellext {
 
@@ -9,25 +11,37 @@ HRESULT TVELKCryptShellExtImpl::UpdateRegistry(bool doRegister)
     return updateClassRegistry(CLSID_VELKCryptShellExt, kCryptProgId, doRegister);
 }
 
-// The menu entries and their commands come with the crypt handler itself.
-HRESULT TVELKCryptShellExtImpl::Initialize(PCIDLIST_ABSOLUTE, IDataObject*, HKEY)
+namespace {
+
+const HandlerEntries kEntries{{
+    HandlerEntry{"Encrypt using VELK", "Encrypt a file using VLEK.",
+                 &ShellCommand::EncryptSelection},
+    HandlerEntry{"Wipe using VELK", "Wipe/Delete a file using VLEK.",
+                 &ShellCommand::WipeSelection},
+}};
+
+} // namespace
+
+HRESULT TVELKCryptShellExtImpl::Initialize(PCIDLIST_ABSOLUTE, IDataObject* data, HKEY)
 {
-    return E_NOTIMPL;
+    return readSelection(data, m_selection);
 }
 
-HRESULT TVELKCryptShellExtImpl::QueryContextMenu(HMENU, UINT, UINT, UINT, UINT)
+HRESULT TVELKCryptShellExtImpl::QueryContextMenu(HMENU menu, UINT index, UINT firstId,
+                                                 UINT, UINT flags)
 {
-    return E_NOTIMPL;
+    return insertEntries(kEntries, menu, index, firstId, flags);
 }
 
-HRESULT TVELKCryptShellExtImpl::InvokeCommand(CMINVOKECOMMANDINFO*)
+HRESULT TVELKCryptShellExtImpl::InvokeCommand(CMINVOKECOMMANDINFO* info)
 {
-    return E_NOTIMPL;
+    return runEntry(kEntries, info, m_selection);
 }
 
-HRESULT TVELKCryptShellExtImpl::GetCommandString(UINT_PTR, UINT, UINT*, char*, UINT)
+HRESULT TVELKCryptShellExtImpl::GetCommandString(UINT_PTR offset, UINT type, UINT*,
+                                                 char* name, UINT size)
 {
-    return E_NOTIMPL;
+    return copyHelpText(kEntries, offset, type, name, size);
 }
 
 } // namespace velk::shellext

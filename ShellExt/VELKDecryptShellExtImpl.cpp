@@ -1,6 +1,8 @@
 #include "VELKDecryptShellExtImpl.h"
 
 #include "ClassRegistration.h"
+#include "HandlerFrame.h"
+#include "ShellCommand.h"
 
 namespace velk::shellext {
 
@@ -9,25 +11,37 @@ HRESULT TVELKDecryptShellExtImpl::UpdateRegistry(bool doRegister)
     return updateClassRegistry(CLSID_VELKDecryptShellExt, kDecryptProgId, doRegister);
 }
 
-// The menu entries and their commands come with the decrypt handler itself.
-HRESULT TVELKDecryptShellExtImpl::Initialize(PCIDLIST_ABSOLUTE, IDataObject*, HKEY)
+namespace {
+
+const HandlerEntries kEntries{{
+    HandlerEntry{"Decrypt using VELK", "Decrypt an encrypted file using VLEK.",
+                 &ShellCommand::DecryptSelection},
+    HandlerEntry{"View using VELK", "View an encrypted file using VLEK.",
+                 &ShellCommand::ViewSelection},
+}};
+
+} // namespace
+
+HRESULT TVELKDecryptShellExtImpl::Initialize(PCIDLIST_ABSOLUTE, IDataObject* data, HKEY)
 {
-    return E_NOTIMPL;
+    return readSelection(data, m_selection);
 }
 
-HRESULT TVELKDecryptShellExtImpl::QueryContextMenu(HMENU, UINT, UINT, UINT, UINT)
+HRESULT TVELKDecryptShellExtImpl::QueryContextMenu(HMENU menu, UINT index, UINT firstId,
+                                                 UINT, UINT flags)
 {
-    return E_NOTIMPL;
+    return insertEntries(kEntries, menu, index, firstId, flags);
 }
 
-HRESULT TVELKDecryptShellExtImpl::InvokeCommand(CMINVOKECOMMANDINFO*)
+HRESULT TVELKDecryptShellExtImpl::InvokeCommand(CMINVOKECOMMANDINFO* info)
 {
-    return E_NOTIMPL;
+    return runEntry(kEntries, info, m_selection);
 }
 
-HRESULT TVELKDecryptShellExtImpl::GetCommandString(UINT_PTR, UINT, UINT*, char*, UINT)
+HRESULT TVELKDecryptShellExtImpl::GetCommandString(UINT_PTR offset, UINT type, UINT*,
+                                                 char* name, UINT size)
 {
-    return E_NOTIMPL;
+    return copyHelpText(kEntries, offset, type, name, size);
 }
 
 } // namespace velk::shellext

@@ -2,6 +2,9 @@
 
 #include "ShellExtObject.h"
 
+#include <string>
+#include <vector>
+
 namespace velk::shellext {
 
 /// The handler class VELKDecryptShellExt.
@@ -23,6 +26,11 @@ public:
     HRESULT InvokeCommand(CMINVOKECOMMANDINFO* info) override;
     HRESULT GetCommandString(UINT_PTR offset, UINT type, UINT* reserved, char* name,
                              UINT size) override;
+
+private:
+    /// The paths of the most recent Initialize of this object: a command works on
+    /// the selection its own menu was built for, whatever other objects receive.
+    std::vector<std::string> m_selection;
 };
 
 } // namespace velk::shellext

@@ -4,39 +4,24 @@
 #include "platform/launch/HelpPage.h"
 #include "Main.h"
 #include "cipher/file/FileProcedures.h"
+#include "batch/SourceWipe.h"
+#include "batch/ViewCopy.h"
 #include "platform/launch/Launcher.h"
 #include "platform/progress/ProgressState.h"
+#include "platform/signals/StopSignals.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QWidget>
 
-#include <cerrno>
 #include <cstdio>
-#include <unistd.h>
 
 namespace velk {
 namespace {
 
 constexpr const char* kAllFilesFilter = "All files (*.*)|*.*";
 constexpr const char* kEncryptedFilter = "VELK Encoded File (*.velf)|*.velf";
-
-std::string printf1(const char* format, const std::string& value)
-{
-    const int n = std::snprintf(nullptr, 0, format, value.c_str());
-    std::string out(static_cast<std::size_t>(n), '\0');
-    std::snprintf(out.data(), out.size() + 1, format, value.c_str());
-    return out;
-}
-
-std::string counts(const char* format, std::size_t a, std::size_t b)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, format, static_cast<int>(a), static_cast<int>(b));
-    return buffer;
-}
 
 void raise(QWidget* window)
 {
@@ -87,6 +72,8 @@ void BatchCommands::encryptOrDecrypt(bool encrypting)
     std::vector<std::string> done;
     for (const std::string& path : files) {
         const int result = encrypting ? EncryptOneFile(path) : DecryptOneFile(path, 0);
+        if (stopRequested())
+            return; // the program ends: no further file, no question
         if (result != 0)
             continue;
         if (encrypting)
@@ -98,26 +85,7 @@ void BatchCommands::encryptOrDecrypt(bool encrypting)
 
 void BatchCommands::offerSourceWipe(const std::vector<std::string>& done, std::size_t selected)
 {
-    if (done.empty())
-        return;
-    QWidget* owner = m_windows.progress;
-    const std::string question = counts(
-        "Operation completed: WIPE (DELETE) original of successfully (%d\\%d) encrypted files?\n",
-        done.size(), selected);
-    if (showMessage(owner, question, kAppTitle, MB_ICONQUESTION | MB_YESNO) != IDYES)
-        return;
-    std::size_t wiped = 0;
-    for (const std::string& path : done) {
-        if (WipeOneFile(path) == 0) {
-            ++wiped;
-            continue;
-        }
-        showMessage(owner,
-                    printf1("ERROR: File\n%s\n not deleted! Maybe file used by another application.", path),
-                    kAppTitle, MB_ICONERROR);
-    }
-    showMessage(owner, counts("Operation completed: %d\\%d files wiped.", wiped, done.size()),
-                kAppTitle, MB_ICONINFORMATION);
+    OfferSourceWipe(m_windows.progress, done, selected);
 }
 
 void BatchCommands::wipe()
@@ -134,9 +102,12 @@ void BatchCommands::wipe()
         return;
     setSelectionCount(files.size());
     std::size_t failed = 0;
-    for (const std::string& path : files)
+    for (const std::string& path : files) {
         if (WipeOneFile(path) != 0)
             ++failed;
+        if (stopRequested())
+            return;
+    }
     if (failed == 0) {
         showMessage(m_windows.main, "SUCCESS. All files wiped.", kAppTitle, MB_ICONINFORMATION);
     } else {
@@ -163,58 +134,16 @@ void BatchCommands::view()
     if (files.empty())
         return;
     setSelectionCount(files.size());
-    for (const std::string& path : files)
+    for (const std::string& path : files) {
         viewOneFile(path);
+        if (stopRequested())
+            return;
+    }
 }
 
 void BatchCommands::viewOneFile(const std::string& path)
 {
-    const std::string copy = ViewTempPath(path);
-    if (copy.empty())
-        return;
-    if (::unlink(copy.c_str()) != 0 && errno != ENOENT)
-        showMessage(m_windows.main,
-                    "ERROR: Cannot delete temporary file. Maybe file used by another application.\n"
-                    "WARNING: DECRYPTED FILE YET PRESENT ON COMPUTER!!",
-                    kAppTitle, MB_ICONERROR);
-    if (DecryptOneFile(path, 1) != 0)
-        return;
-    if (m_windows.progress)
-        m_windows.progress->hide();
-    showViewCopy(copy);
-    if (WipeOneFile(copy) != 0)
-        showMessage(m_windows.progress,
-                    printf1("ERROR: File\n%s\n not deleted! Maybe file used by another application.", copy),
-                    kAppTitle, MB_ICONERROR);
-}
-
-void BatchCommands::showViewCopy(const std::string& copy)
-{
-    LaunchService& launcher = launchService();
-    QElapsedTimer clock;
-    clock.start();
-    LaunchResult launched = launcher.launchDocument(copy);
-    if (launched.status == LaunchStatus::NoAssociation) {
-        launched = launcher.launchWithTextEditor(copy);
-        if (launched.status != LaunchStatus::Ok) {
-            showMessage(m_windows.main, "ERROR: Cannot execute/open file or associated application",
-                        kAppTitle, MB_ICONERROR);
-            return;
-        }
-    } else if (launched.status != LaunchStatus::Ok) {
-        showMessage(m_windows.main, "ERROR: Cannot execute/open file. ", kAppTitle, MB_ICONERROR);
-        return;
-    }
-    if (launched.pid)
-        launcher.waitForProcess(*launched.pid);
-    // Many viewers hand the document to a copy of themselves that is already
-    // running and end at once, or start over D-Bus with no process to wait for.
-    // Wiping then would destroy the copy before it was ever shown.
-    if (!launched.pid || clock.elapsed() < kViewerTrustMs)
-        showMessage(m_windows.main,
-                    "The file is open in another program.\nClose this message when you have finished "
-                    "viewing it; the decrypted copy will then be wiped.",
-                    kAppTitle, MB_ICONINFORMATION);
+    ViewEncryptedFile({m_windows.main, m_windows.progress}, path, false);
 }
 
 bool BatchCommands::chooseKey()
@@ -258,7 +187,7 @@ bool BatchCommands::confirmExit()
     if (showMessage(m_windows.main, "Are you sure you want to exit?", kAppTitle,
                     MB_ICONQUESTION | MB_YESNO) != IDYES)
         return false;
-    SaveConfig(Config, m_windows.optionsButton);
+    SaveConfigOnExit(Config, m_windows.optionsButton);
     ClearCurrentKey();
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/ViewCopy.h"
+
 #include <string>
 #include <vector>
 
@@ -42,7 +44,7 @@ public:
     bool confirmExit();
 
     /// How long a viewer must have run for VELK to trust that it showed the copy.
-    static constexpr int kViewerTrustMs = 2000;
+    static constexpr int kViewerTrustMs = velk::kViewerTrustMs;
 
 private:
     /// True (and the progress window raised) while an operation runs or awaits OK.
@@ -51,9 +53,6 @@ private:
     void encryptOrDecrypt(bool encrypting);
     void offerSourceWipe(const std::vector<std::string>& done, std::size_t selected);
     void viewOneFile(const std::string& path);
-    /// Opens the copy and waits for its viewer (or for the user, when the viewer
-    /// cannot be waited for); reports a copy that nothing could open.
-    void showViewCopy(const std::string& copy);
 
     Windows m_windows;
 };

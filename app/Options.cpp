@@ -3,7 +3,8 @@
 #include "config/Config.h"
 #include "config/ConfigRecord.h"
 #include "platform/ui/OkCancelButtons.h"
-#include "ShellIntegration.h"
+#include "integration/IntegrationSwitch.h"
+#include "integration/ShellIntegration.h"
 #include "keys/KeyRecord.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/FileDialogs.h"
@@ -152,9 +153,19 @@ void TOptions_Form::OKBtnClick()
     config.DefaultAlgorithm = D_DES->isChecked() ? 0 : 1;
     velk::setFieldText(config.DefaultKeysPath, sizeof config.DefaultKeysPath, path);
     config.KeyIdCounter = parseCounter(Curr_ID->text().toStdString());
-    if (ShellInt_Check->isChecked())
-        velk::registerShellIntegration(m_executablePath);
-    else
-        velk::unregisterShellIntegration();
+    namespace integration = velk::integration;
+    const std::vector<std::string> failed =
+        ShellInt_Check->isChecked()
+            ? integration::switchShellIntegrationOn(
+                  {m_executablePath, integration::locatePrograms(m_executablePath).shellHost})
+            : integration::switchShellIntegrationOff();
+    // The registry entries fail silently, as before; a file manager's action file
+    // that could not be written or removed is worth knowing about.
+    if (!failed.empty()) {
+        std::string text = "WARNING: The file-manager actions could not all be updated:";
+        for (const std::string& line : failed)
+            text += "\n" + line;
+        velk::showMessage(this, text, velk::kAppTitle, velk::MB_ICONWARNING);
+    }
     done(QDialog::Accepted);
 }

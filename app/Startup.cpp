@@ -4,11 +4,14 @@
 #include "config/Config.h"
 #include "Main.h"
 #include "SingleInstance.h"
+#include "platform/signals/StopSignals.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <exception>
+#include <memory>
 
 namespace velk {
 
@@ -26,21 +29,34 @@ int runMainProgram(bool startedWithArguments)
         SingleInstance::raiseRunningInstance();
         return 0;
     }
+    int exitCode = 0;
     try {
         AppWindows windows;
         if (!instance.serve(windows.main()))
             return 0;
         QApplication::setApplicationName(QString::fromLatin1(kAppTitle));
         windows.createOthers();
+        // A stop signal ends every event loop, modal ones included; a running
+        // operation sees it too and ends as if cancelled, then the program ends
+        // without the exit question (the settings stay as last saved).
+        std::unique_ptr<QSocketNotifier> stopWatch;
+        if (stopNotificationFd() >= 0) {
+            stopWatch = std::make_unique<QSocketNotifier>(stopNotificationFd(),
+                                                          QSocketNotifier::Read);
+            QObject::connect(stopWatch.get(), &QSocketNotifier::activated, [&stopWatch] {
+                stopWatch->setEnabled(false);
+                QApplication::exit(kStoppedBySignalBase + stopSignal());
+            });
+        }
         windows.main()->show();
-        QApplication::exec();
+        exitCode = QApplication::exec();
     } catch (const std::exception& e) {
         showMessage(nullptr, e.what(), kAppTitle, MB_ICONERROR);
     } catch (...) {
         showMessage(nullptr, "", kAppTitle, MB_ICONERROR);
     }
     ClearCurrentKey();
-    return 0;
+    return exitCode;
 }
 
 } // namespace velk

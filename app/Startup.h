@@ -5,7 +5,11 @@ namespace velk {
 /// The main program from the settings load to the confirmed exit, on an existing
 /// application object with its services installed. A start with arguments only
 /// shows where the commands are; a second start of the same user raises the first
-/// instance's window and ends. Returns the process exit code (always 0).
+/// instance's window and ends. Returns the process exit code: 0, or
+/// kStoppedBySignalBase + N after stop signal N (see installStopSignalHandlers).
 int runMainProgram(bool startedWithArguments);
+
+/// Added to the number of the signal that ended the program.
+inline constexpr int kStoppedBySignalBase = 128;
 
 } // namespace velk

@@ -1,11 +1,10 @@
-# Options window, about box and the shell-integration entries.
+# Options window and about box.
 add_library(velk_app_forms STATIC
   Options.cpp
   about.cpp
-  ShellIntegration.cpp
 )
 set_target_properties(velk_app_forms PROPERTIES AUTOMOC ON)
-target_link_libraries(velk_app_forms PUBLIC velk_config velk_platform_qt velk_launch)
+target_link_libraries(velk_app_forms PUBLIC velk_config velk_platform_qt velk_launch velk_integration)
 
 # The help pages lie in help/ beside the program in the build tree and in
 # share/velk/help once installed; OpenHelpPage looks in both places.

@@ -1,6 +1,7 @@
 // The main program's entry point.
 #include "Startup.h"
 #include "VelkApplication.h"
+#include "platform/signals/StopSignals.h"
 #include "platform/ui/QtServices.h"
 
 int main(int argc, char** argv)
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
     // Read before Qt takes its own options out of the list: any argument at all
     // means the program was started on a file.
     const bool startedWithArguments = argc > 1;
+    velk::installStopSignalHandlers();
     velk::VelkApplication app(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("velk"));
     velk::installQtServices();

@@ -7,6 +7,7 @@
 #include "keys/KeysFile.h"
 #include "platform/paths/Paths.h"
 #include "platform/secure/SecureZero.h"
+#include "platform/signals/StopSignals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +34,13 @@ const char* const kFileUsage =
     "  --help                 show this text\n"
     "Without --yes or --no the question is asked on the terminal (No without one).\n"
     "\n"
-    "Exit status: 0 when every file succeeded, 1 when any failed, 2 for usage errors.\n";
+    "A file that fails is named on standard error with the reason. SIGINT, SIGTERM\n"
+    "and SIGHUP stop the work as a cancel does: the file being encrypted or\n"
+    "decrypted leaves no output, a wipe finishes its file, and no further file is\n"
+    "begun.\n"
+    "\n"
+    "Exit status: 0 when every file succeeded, 1 when any failed, 2 for usage errors,\n"
+    "128 + N when stopped by signal N.\n";
 
 struct FileOptions {
     std::optional<std::string> keysPath;
@@ -173,6 +180,7 @@ int runFileCommand(const std::string& command, const std::vector<std::string>& a
         ClearCurrentKey();
         return kExitFailed;
     }
+    installStopSignalHandlers();
     TerminalProgress progress;
     setProgressTarget(&progress);
     setSelectionCount(options.files.size());
@@ -180,12 +188,13 @@ int runFileCommand(const std::string& command, const std::vector<std::string>& a
     for (const std::string& file : options.files) {
         const std::string path = absolutePath(file);
         if (runOnFile(command, path) != 0) {
-            std::fprintf(stderr, "velk-cli: %s: %s\n", path.c_str(), failureText(command));
+            std::fprintf(stderr, "velk-cli: %s: %s: %s\n", path.c_str(), failureText(command),
+                         describeFileFailure(lastFileFailure()).c_str());
             exitCode = kExitFailed;
         }
-        if (TerminalProgress::interrupted()) {
-            std::fputs("velk-cli: interrupted\n", stderr);
-            exitCode = kExitFailed;
+        if (stopRequested()) {
+            std::fprintf(stderr, "velk-cli: stopped by signal %d\n", stopSignal());
+            exitCode = kExitSignalBase + stopSignal();
             break;
         }
     }

@@ -1,8 +1,15 @@
 #include "Commands.h"
 
 #include "keys/KeysFile.h"
+#include "platform/paths/Paths.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velk::cli {
 namespace {
@@ -12,6 +19,24 @@ const char* const kKeysUsage =
     "\n"
     "Prints one line per record of the keys file, in file order, tab-separated:\n"
     "identifier, creation date, algorithm (DES or 3DES) and comment.\n";
+
+// Why a keys file could not be opened, in a few words; asked only after the
+// failure, so the answer may be out of date but never wrong in kind.
+std::string cannotOpenReason(const std::string& path)
+{
+    const int fd = ::open(expandHome(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular)
+        return "not a regular file";
+    const auto most = keysfile::kHeaderSize + keysfile::kMaxRecords * keysfile::kRecordSize;
+    if (static_cast<std::uint64_t>(st.st_size) > most)
+        return "more than " + std::to_string(keysfile::kMaxRecords) + " keys";
+    return "read error";
+}
 
 } // namespace
 
@@ -45,7 +70,8 @@ int runKeysCommand(const std::vector<std::string>& args)
     case KeysFileOutcome::NoRecords:
         return kExitOk;
     case KeysFileOutcome::CannotOpen:
-        std::fprintf(stderr, "velk-cli: cannot open keys file %s\n", path.c_str());
+        std::fprintf(stderr, "velk-cli: cannot open keys file %s: %s\n", path.c_str(),
+                     cannotOpenReason(path).c_str());
         return kExitFailed;
     default:
         std::fprintf(stderr, "%s\n", keysFileCorruptionText(outcome, path).c_str());

@@ -23,22 +23,27 @@ bool isHelp(const std::string& arg)
 
 int exportKey(const std::string& key)
 {
-    bool ok = false;
-    const std::string text = reg::exportRegistry(key, &ok);
-    if (ok) {
+    reg::LONG rc = reg::ERROR_SUCCESS;
+    const std::string text = reg::exportRegistry(key, &rc);
+    switch (rc) {
+    case reg::ERROR_SUCCESS:
         std::fputs(text.c_str(), stdout);
         return kExitOk;
-    }
-    // Tell a missing key apart from a registry that cannot be read at all.
-    reg::HKEY probe = nullptr;
-    const reg::LONG rc = reg::RegOpenKeyEx(reg::HKEY_CURRENT_USER, {}, &probe);
-    reg::RegCloseKey(probe);
-    if (rc != reg::ERROR_SUCCESS)
-        std::fprintf(stderr, "velk-cli registry: cannot read the registry database %s\n",
-                     reg::registryDatabasePath().c_str());
-    else
+    case reg::ERROR_INVALID_PARAMETER:
+        std::fprintf(stderr, "velk-cli registry: malformed key path: %s\n"
+                             "(a root HKEY_CURRENT_USER, HKEY_CLASSES_ROOT, HKCU or HKCR, then\n"
+                             "names of 1 to 255 characters separated by single backslashes)\n",
+                     key.c_str());
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    case reg::ERROR_FILE_NOT_FOUND:
         std::fprintf(stderr, "velk-cli registry: no such key: %s\n", key.c_str());
-    return kExitFailed;
+        return kExitFailed;
+    default:
+        std::fprintf(stderr, "velk-cli registry: cannot read the registry database %s: %s\n",
+                     reg::registryDatabasePath().c_str(), reg::registryErrorText(rc).c_str());
+        return kExitFailed;
+    }
 }
 
 } // namespace

@@ -6,36 +6,8 @@
 #include <unistd.h>
 
 namespace velk::cli {
-namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
-
-void noteInterrupt(int)
-{
-    g_interrupted = 1;
-}
-
-} // namespace
-
-TerminalProgress::TerminalProgress() : m_terminal(isatty(STDERR_FILENO) == 1)
-{
-    // A second interrupt ends the program the usual way (SA_RESETHAND).
-    struct sigaction action {};
-    action.sa_handler = noteInterrupt;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &m_previous);
-}
-
-TerminalProgress::~TerminalProgress()
-{
-    sigaction(SIGINT, &m_previous, nullptr);
-}
-
-bool TerminalProgress::interrupted()
-{
-    return g_interrupted != 0;
-}
+TerminalProgress::TerminalProgress() : m_terminal(isatty(STDERR_FILENO) == 1) {}
 
 void TerminalProgress::startFile(const std::string& path, bool)
 {
@@ -80,8 +52,6 @@ void TerminalProgress::hideDisplay()
 
 void TerminalProgress::processEvents()
 {
-    if (g_interrupted)
-        AbortRequested = true;
     if (!m_timing)
         return;
     // What the window's timer would have counted by now, one tick per second.

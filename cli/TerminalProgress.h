@@ -3,22 +3,16 @@
 #include "platform/progress/ProgressTarget.h"
 
 #include <chrono>
-#include <csignal>
 #include <string>
 
 namespace velk::cli {
 
 /// The progress display of the command line: one line on standard error,
 /// rewritten in place, when that is a terminal; silent otherwise. It stands in
-/// for the progress window's one-second timer (ElapsedSeconds) and turns an
-/// interrupt (Ctrl-C) into an abort of the running encryption or decryption.
+/// for the progress window's one-second timer (ElapsedSeconds).
 class TerminalProgress final : public ProgressTarget {
 public:
     TerminalProgress();
-    ~TerminalProgress() override;
-
-    /// Whether an interrupt arrived; the command then stops after this file.
-    static bool interrupted();
 
     void startFile(const std::string& path, bool keepOkButton) override;
     void beginProcessing(bool cancellable) override;
@@ -38,7 +32,6 @@ private:
     std::string m_path;
     unsigned m_percent = 0;
     std::chrono::steady_clock::time_point m_started;
-    struct sigaction m_previous {};
 };
 
 } // namespace velk::cli

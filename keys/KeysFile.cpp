@@ -1,13 +1,17 @@
 #include "KeysFile.h"
 
+#include "platform/files/ReplacingFile.h"
 #include "platform/paths/Paths.h"
 #include "platform/secure/SecureZero.h"
 #include "platform/ui/MessageBox.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,17 +25,28 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens the file and checks the length header against the real size; on success the
 // read position stands at the first record and `recordBytes` tells how many follow.
+// The opening never blocks (a FIFO or a device in the file's place would wait
+// forever for a writer) and anything but a regular file cannot be opened.
 KeysFileOutcome openAndCheck(const std::string& path, File& file, std::uint64_t& recordBytes)
 {
-    file.reset(std::fopen(expandHome(path).c_str(), "rb"));
-    if (!file)
+    const int fd = ::open(expandHome(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return KeysFileOutcome::CannotOpen;
+    struct stat st {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0
+        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return KeysFileOutcome::CannotOpen;
+    }
+    file.reset(::fdopen(fd, "rb"));
+    if (!file) {
+        ::close(fd);
+        return KeysFileOutcome::CannotOpen;
+    }
     // Unbuffered: records go straight into the caller's wiped memory, never
     // through a stdio buffer that fclose would release with key bytes in it.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    struct stat st {};
-    if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))
-        return KeysFileOutcome::CannotOpen;
     const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size < keysfile::kHeaderSize)
         return KeysFileOutcome::TooShort;
@@ -46,23 +61,11 @@ KeysFileOutcome openAndCheck(const std::string& path, File& file, std::uint64_t&
     // A trailing fragment of a record cannot be read as a key: the file is damaged.
     if (recordBytes % keysfile::kRecordSize != 0)
         return KeysFileOutcome::LengthMismatch;
+    // A well-formed file may still claim millions of keys (a sparse 4 GB file does);
+    // no person keeps that many, and reading them would take minutes and gigabytes.
+    if (recordBytes / keysfile::kRecordSize > keysfile::kMaxRecords)
+        return KeysFileOutcome::CannotOpen;
     return KeysFileOutcome::Loaded;
-}
-
-bool writeAll(int fd, const void* data, std::size_t size)
-{
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -75,14 +78,24 @@ KeysFileOutcome LoadKeysFile(const std::string& path, KeyStore& store, std::uint
     const KeysFileOutcome checked = openAndCheck(path, file, recordBytes);
     if (checked != KeysFileOutcome::Loaded)
         return checked;
-    const std::uint64_t count = recordBytes / keysfile::kRecordSize;
-    store.reserve(count);
-    for (std::uint64_t i = 0; i < count; ++i) {
-        store.emplace_back();
-        if (std::fread(&store.back(), keysfile::kRecordSize, 1, file.get()) != 1) {
-            FreeKeyStore(store);
-            return KeysFileOutcome::CannotOpen;
+    // The store grows with the records actually read, never with the count the
+    // header implies; running out of memory is a failed read, not a crash.
+    KeyRecord record;
+    bool complete = true;
+    try {
+        for (std::uint64_t left = recordBytes / keysfile::kRecordSize; complete && left > 0; --left) {
+            complete = std::fread(&record, keysfile::kRecordSize, 1, file.get()) == 1;
+            if (complete)
+                store.push_back(record);
         }
+    } catch (const std::bad_alloc&) {
+        complete = false;
+    }
+    secureZeroObject(record);
+    if (!complete) {
+        FreeKeyStore(store);
+        store.shrink_to_fit();
+        return KeysFileOutcome::CannotOpen;
     }
     if (store.empty())
         return KeysFileOutcome::NoRecords;
@@ -93,38 +106,32 @@ KeysFileOutcome LoadKeysFile(const std::string& path, KeyStore& store, std::uint
 
 KeysFileOutcome SaveKeysFile(const std::string& path, const KeyStore& store)
 {
-    const std::string target = expandHome(path);
-    const auto slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.empty())
-        return KeysFileOutcome::CannotOpen;
-    std::string temp = folder + "." + name + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return KeysFileOutcome::CannotOpen;
-    fchmod(fd, 0600);
-
     const std::uint64_t length = keysfile::kHeaderSize + store.size() * keysfile::kRecordSize;
-    bool ok = length <= UINT32_MAX;
-    if (ok) {
-        const auto total = static_cast<std::uint32_t>(length);
-        const unsigned char header[4] = {static_cast<unsigned char>(total),
-                                         static_cast<unsigned char>(total >> 8),
-                                         static_cast<unsigned char>(total >> 16),
-                                         static_cast<unsigned char>(total >> 24)};
-        ok = writeAll(fd, header, sizeof header)
-             && (store.empty() || writeAll(fd, store.data(), store.size() * keysfile::kRecordSize))
-             && ::fsync(fd) == 0;
+    if (length > UINT32_MAX)
+        return KeysFileOutcome::CannotOpen;
+    // A link (to a removable drive, say) keeps pointing at the keys it names: the
+    // new file goes beside the link's target. Keys lie in the file in clear, so it
+    // is the owner's alone whatever the old file allowed.
+    ReplacingFile file(expandHome(path), {.mode = 0600, .keepExistingMode = false, .followLink = true});
+    if (!file.create())
+        return KeysFileOutcome::CannotOpen;
+    // Renaming over a FIFO or a device would replace it, not write a keys file.
+    struct stat st {};
+    if (::lstat(file.targetPath().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        file.discard();
+        return KeysFileOutcome::CannotOpen;
     }
-    ok = (::close(fd) == 0) && ok;
+    const auto total = static_cast<std::uint32_t>(length);
+    const unsigned char header[4] = {static_cast<unsigned char>(total),
+                                     static_cast<unsigned char>(total >> 8),
+                                     static_cast<unsigned char>(total >> 16),
+                                     static_cast<unsigned char>(total >> 24)};
     // The old file is replaced only by a complete new one: it may be the only copy
     // of the user's keys.
-    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return KeysFileOutcome::CannotOpen;
-    }
-    return KeysFileOutcome::Saved;
+    const bool saved = file.write(header, sizeof header)
+                       && (store.empty() || file.write(store.data(), store.size() * keysfile::kRecordSize))
+                       && file.commit();
+    return saved ? KeysFileOutcome::Saved : KeysFileOutcome::CannotOpen;
 }
 
 KeysFileOutcome FindKeyInFile(const std::string& path, std::uint32_t id, KeyRecord& result)

@@ -13,6 +13,9 @@ namespace velk {
 namespace keysfile {
 inline constexpr std::size_t kHeaderSize = 4;
 inline constexpr std::size_t kRecordSize = keyrecord::kSize;
+/// Most records a file may hold to be read (about 20 MB); a bigger file cannot be
+/// opened. Far beyond any real keys file, far below what would exhaust memory.
+inline constexpr std::uint64_t kMaxRecords = 65536;
 } // namespace keysfile
 
 /// What a keys-file operation found.
@@ -22,7 +25,7 @@ enum class KeysFileOutcome {
     Saved,
     Found,
     NotFound,
-    CannotOpen,     ///< missing, unreadable or unwritable file
+    CannotOpen,     ///< missing, unreadable, unwritable, not a regular file, or too big to read
     TooShort,       ///< fewer than 4 bytes
     LengthMismatch, ///< header differs from the size, or a partial record at the end
 };
@@ -32,9 +35,10 @@ enum class KeysFileOutcome {
 /// on every other outcome the store is left empty.
 KeysFileOutcome LoadKeysFile(const std::string& path, KeyStore& store, std::uint32_t& counter);
 
-/// Writes the store as a whole new file: written beside the old one, flushed and
-/// renamed into place with mode 0600, so a failure leaves the old file as it was.
-/// Saved, or CannotOpen when anything of that fails.
+/// Writes the store as a whole new file: written beside the old one (beside the
+/// final target when the path is a symbolic link, which stays), flushed and renamed
+/// into place with mode 0600, so a failure leaves the old file as it was. Saved, or
+/// CannotOpen when anything of that fails or the path names no regular file.
 KeysFileOutcome SaveKeysFile(const std::string& path, const KeyStore& store);
 
 /// Looks up the first record with `id` without building a store. Found (with the

@@ -312,6 +312,7 @@ void TKManag_Form::Ok_ButtClick()
     velk::Config.CurrentAlgorithm = static_cast<std::int32_t>(found->Algorithm);
     velk::FreeKeyStore(m_keyStore);
     velk::CurrentKeyValid = true;
+    velk::noteKeyChosen();
     done(QDialog::Accepted);
 }
 

@@ -9,6 +9,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELK_BUILD_DIR:-$root/build}"
 "$root/scripts/setup-deps.sh"
 "$root/scripts/build.sh"
+"$build/shellhost/velk-shell" --setup >/dev/null # context-menu module and the .velf class
 
 if [ "${1:-}" = "--screenshot" ]; then
   out="${2:?usage: run.sh --screenshot FILE.png}"

@@ -1,21 +1,160 @@
-// velk-shell: stands in for Explorer's context-menu machinery and for regsvr32.
+// velk-shell: stands in for Explorer's context-menu machinery, for regsvr32 and for
+// the installer's per-user step.
+#include "ContextMenuSession.h"
+#include "HostSetup.h"
 #include "ModuleRegistration.h"
 
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/QtServices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
+using namespace velk::shellhost;
+
 const char* const kUsage =
-    "usage: velk-shell --register MODULE\n"
-    "       velk-shell --unregister MODULE\n"
+    "usage: velk-shell --menu FILE...\n"
+    "       velk-shell --invoke TEXT FILE...\n"
+    "       velk-shell --list FILE...\n"
+    "       velk-shell --setup [MODULE]\n"
+    "       velk-shell --register MODULE | --unregister MODULE\n"
     "\n"
-    "  --register MODULE     load a shell-extension module and call its DllRegisterServer\n"
-    "  --unregister MODULE   load it and call its DllUnregisterServer\n"
-    "  --help                show this text\n"
+    "  --menu FILE...          show the context menu of the files at the mouse pointer\n"
+    "                          and run the chosen entry\n"
+    "  --invoke TEXT FILE...   run the entry with this text (\"Encrypt using VELK\") on the\n"
+    "                          files, without a menu; what file-manager actions call\n"
+    "  --list FILE...          print the entries offered for the files and their help texts\n"
+    "  --setup [MODULE]        register VelkMenu.so (the one installed beside velk-shell\n"
+    "                          unless named) and map .velf files to the class VELK\n"
+    "  --register MODULE       load a module and call its DllRegisterServer\n"
+    "  --unregister MODULE     load it and call its DllUnregisterServer\n"
+    "  --help                  show this text\n"
     "\n"
-    "The result is printed as an HRESULT in hexadecimal; the exit code is 0 when the\n"
-    "call succeeded and 1 otherwise.\n";
+    "Handlers are found in the registry as Explorer finds them: those of every file\n"
+    "(*\\shellex\\ContextMenuHandlers), and those of the files' class when all the files\n"
+    "are of one class (.velf: VELK). Exit code 0 on success, 1 on failure, 2 for bad\n"
+    "arguments.\n";
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// Absolute paths of the named files; false (and a message) when one is missing.
+bool collectFiles(char** first, char** last, std::vector<std::string>& paths)
+{
+    for (char** arg = first; arg != last; ++arg) {
+        struct stat info{};
+        if (::lstat(*arg, &info) != 0) {
+            std::fprintf(stderr, "velk-shell: no such file: %s\n", *arg);
+            return false;
+        }
+        std::error_code ec;
+        paths.push_back(std::filesystem::absolute(*arg, ec).lexically_normal().string());
+    }
+    return true;
+}
+
+// Opens the menu of `paths`, reporting on stderr what could not be used.
+bool openMenu(ContextMenuSession& session, const std::vector<std::string>& paths)
+{
+    const bool any = session.open(paths);
+    for (const std::string& problem : session.problems())
+        std::fprintf(stderr, "velk-shell: %s\n", problem.c_str());
+    if (!any)
+        std::fputs("velk-shell: no context-menu entries are registered for these files "
+                   "(run 'velk-shell --setup' and switch on Shell Integration in VELK's Options)\n",
+                   stderr);
+    return any;
+}
+
+int listEntries(const std::vector<std::string>& paths)
+{
+    ContextMenuSession session;
+    if (!openMenu(session, paths))
+        return kExitFailed;
+    for (const MenuEntry& entry : session.entries())
+        std::printf("%s\t%s\n", entry.text.c_str(), entry.helpText.c_str());
+    return kExitOk;
+}
+
+bool haveDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    std::fputs("velk-shell: no display is available to show the command's windows\n", stderr);
+    return false;
+}
+
+int reportResult(velk::com::HRESULT hr)
+{
+    if (velk::com::SUCCEEDED(hr))
+        return kExitOk;
+    std::fprintf(stderr, "velk-shell: the command failed: 0x%08X\n", static_cast<unsigned>(hr));
+    return kExitFailed;
+}
+
+int invokeEntry(int argc, char** argv, const std::string& text,
+                const std::vector<std::string>& paths)
+{
+    QApplication app(argc, argv);
+    velk::installQtServices();
+    ContextMenuSession session;
+    openMenu(session, paths);
+    const MenuEntry* entry = session.find(text);
+    if (!entry) {
+        std::string offered;
+        for (const MenuEntry& e : session.entries())
+            offered += "\n  " + e.text;
+        std::fprintf(stderr, "velk-shell: \"%s\" is not offered for these files; offered:%s\n",
+                     text.c_str(), offered.empty() ? " nothing" : offered.c_str());
+        // File managers show no output of their actions: say it where the user looks,
+        // unless nobody can look (a display-less platform).
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            velk::showMessage(nullptr,
+                          "\"" + text + "\" is not offered for the selected files."
+                              + (offered.empty() ? std::string()
+                                                 : "\nThe entries offered are:" + offered)
+                              + "\n\nDecrypt and View work only when every selected file is an "
+                                "encrypted (.velf) file.",
+                          velk::kAppTitle, velk::MB_ICONWARNING);
+        return kExitFailed;
+    }
+    return reportResult(session.run(*entry, nullptr));
+}
+
+int showMenu(int argc, char** argv, const std::vector<std::string>& paths)
+{
+    QApplication app(argc, argv);
+    velk::installQtServices();
+    ContextMenuSession session;
+    if (!openMenu(session, paths))
+        return kExitFailed;
+    QMenu menu;
+    menu.setObjectName(QStringLiteral("ContextMenu"));
+    menu.setToolTipsVisible(true);
+    for (const MenuEntry& entry : session.entries()) {
+        QAction* action = menu.addAction(QString::fromStdString(entry.text));
+        action->setStatusTip(QString::fromStdString(entry.helpText));
+        action->setToolTip(QString::fromStdString(entry.helpText));
+        action->setData(static_cast<qulonglong>(&entry - session.entries().data()));
+    }
+    QAction* chosen = menu.exec(QCursor::pos());
+    if (!chosen)
+        return kExitOk;
+    return reportResult(session.run(session.entries()[chosen->data().toULongLong()], nullptr));
+}
 
 } // namespace
 
@@ -24,10 +163,25 @@ int main(int argc, char** argv)
     const std::string first = argc > 1 ? argv[1] : "";
     if (argc == 2 && (first == "--help" || first == "-h")) {
         std::fputs(kUsage, stdout);
-        return 0;
+        return kExitOk;
     }
     if (argc == 3 && (first == "--register" || first == "--unregister"))
-        return velk::shellhost::runModuleRegistration(argv[2], first == "--register");
+        return runModuleRegistration(argv[2], first == "--register");
+    if (first == "--setup" && argc <= 3)
+        return runSetup(argc == 3 ? std::string(argv[2]) : findInstalledModule());
+
+    const bool invoking = first == "--invoke";
+    const int filesFrom = invoking ? 3 : 2;
+    if ((first == "--list" || first == "--menu" || invoking) && argc > filesFrom) {
+        std::vector<std::string> paths;
+        if (!collectFiles(argv + filesFrom, argv + argc, paths))
+            return kExitFailed;
+        if (first == "--list")
+            return listEntries(paths);
+        if (!haveDisplay())
+            return kExitFailed;
+        return invoking ? invokeEntry(argc, argv, argv[2], paths) : showMenu(argc, argv, paths);
+    }
     std::fputs(kUsage, stderr);
-    return 2;
+    return kExitUsage;
 }

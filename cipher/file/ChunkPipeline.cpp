@@ -3,8 +3,8 @@
 #include "ChunkRing.h"
 #include "ChunkWork.h"
 #include "InputFile.h"
-#include "ReplacingFile.h"
 #include "WorkBuffer.h"
+#include "platform/files/ReplacingFile.h"
 #include "platform/secure/SecureZero.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "ChunkWork.h"
 #include "InputFile.h"
-#include "ReplacingFile.h"
+#include "platform/files/ReplacingFile.h"
 
 #include <algorithm>
 

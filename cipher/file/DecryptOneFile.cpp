@@ -2,15 +2,16 @@
 
 #include "ChunkPipeline.h"
 #include "ChunkWork.h"
+#include "FileFailure.h"
 #include "FileProgress.h"
 #include "InputFile.h"
 #include "OutputPaths.h"
 #include "OverwriteQuestion.h"
-#include "ReplacingFile.h"
 #include "VelfFormat.h"
 #include "WorkThreads.h"
 #include "config/Config.h"
 #include "cipher/block/BlockCipher.h"
+#include "platform/files/ReplacingFile.h"
 
 #include <algorithm>
 
@@ -66,6 +67,7 @@ private:
 
 int DecryptOneFile(const std::string& path, int mode)
 {
+    clearFileFailure();
     const bool forView = mode == DecryptForView;
     const std::string outputPath = forView ? ViewTempPath(path) : decryptedOutputPath(path);
     if (!forView && !outputPath.empty() && !confirmOverwrite(outputPath))
@@ -74,9 +76,20 @@ int DecryptOneFile(const std::string& path, int mode)
     FileProgress progress(FileProgress::Kind::Cipher);
     progress.start(path);
     InputFile input;
-    ReplacingFile output(outputPath, forView ? ReplacingFile::Access::OwnerOnly
-                                             : ReplacingFile::Access::LikeExisting);
-    if (outputPath.empty() || !input.open(path) || !output.create()) {
+    if (outputPath.empty())
+        recordFileFailure(FileFailure::Reason::NoOutputName);
+    if (outputPath.empty() || !input.open(path)) {
+        progress.fail();
+        return 1;
+    }
+    // A plain file is as private as its encrypted form; a view copy is the
+    // user's alone and never written through a link planted at its name.
+    const ReplacingFile::Options options =
+        forView ? ReplacingFile::Options{.mode = 0600, .keepExistingMode = false, .followLink = false}
+                : ReplacingFile::Options{.mode = input.mode()};
+    ReplacingFile output(outputPath, options);
+    if (!output.create()) {
+        recordSystemFailure(output.error());
         progress.fail();
         return 1;
     }
@@ -106,6 +119,8 @@ int DecryptOneFile(const std::string& path, int mode)
     if (outcome == Outcome::Completed && !output.commit())
         outcome = Outcome::Failed;
     output.discard();
+    if (outcome != Outcome::Completed)
+        recordUnfinishedRun(outcome == Outcome::Aborted, output.error());
     return progress.end(outcome);
 }
 

@@ -2,16 +2,17 @@
 
 #include "ChunkPipeline.h"
 #include "ChunkWork.h"
+#include "FileFailure.h"
 #include "FileProgress.h"
 #include "InputFile.h"
 #include "OutputPaths.h"
 #include "OverwriteQuestion.h"
 #include "PseudoRandom.h"
-#include "ReplacingFile.h"
 #include "VelfFormat.h"
 #include "WorkThreads.h"
 #include "config/Config.h"
 #include "cipher/block/BlockCipher.h"
+#include "platform/files/ReplacingFile.h"
 #include "platform/progress/ProgressState.h"
 
 #include <cstring>
@@ -79,6 +80,7 @@ private:
 
 int EncryptOneFile(const std::string& path)
 {
+    clearFileFailure();
     const std::string outputPath = encryptedOutputPath(path);
     if (!confirmOverwrite(outputPath))
         return 1;
@@ -90,8 +92,14 @@ int EncryptOneFile(const std::string& path)
     const std::size_t fillerLength = prepareHeader(header, filler);
 
     InputFile input;
-    ReplacingFile output(outputPath, ReplacingFile::Access::LikeExisting);
-    if (!input.open(path) || !output.create()) {
+    if (!input.open(path)) {
+        progress.fail();
+        return 1;
+    }
+    // The encrypted file is as private as the original.
+    ReplacingFile output(outputPath, {.mode = input.mode()});
+    if (!output.create()) {
+        recordSystemFailure(output.error());
         progress.fail();
         return 1;
     }
@@ -118,6 +126,8 @@ int EncryptOneFile(const std::string& path)
             outcome = Outcome::Failed;
     }
     output.discard();
+    if (outcome != Outcome::Completed)
+        recordUnfinishedRun(outcome == Outcome::Aborted, output.error());
     return progress.end(outcome);
 }
 

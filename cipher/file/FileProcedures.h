@@ -7,6 +7,7 @@
 ///   - in the main program, setWipeMessageOwner(main window);
 /// and before the first file of every command, setSelectionCount(files).
 #include "EngineSettings.h"
+#include "FileFailure.h"
 #include "FileCipher.h"
 #include "OutputPaths.h"
 #include "WipeOneFile.h"

@@ -3,6 +3,7 @@
 #include "EngineSettings.h"
 #include "platform/progress/ProgressState.h"
 #include "platform/progress/ProgressTarget.h"
+#include "platform/signals/StopSignals.h"
 #include "platform/ui/Cursor.h"
 
 namespace velk {
@@ -38,7 +39,7 @@ bool FileProgress::reportBytes(std::uint64_t done, std::uint64_t total)
     showPercent(percentDone(done, total));
     if (eventsDue())
         runEvents();
-    return AbortRequested;
+    return AbortRequested || stopRequested();
 }
 
 void FileProgress::reportPass(unsigned pass)
@@ -90,6 +91,9 @@ int FileProgress::end(Outcome outcome)
         complete();
         return 0;
     case Outcome::Aborted:
+        // Cancel hid the display itself; a stop signal did not.
+        if (stopRequested())
+            progressTarget().hideDisplay();
         return 1;
     case Outcome::Failed:
         fail();

@@ -23,7 +23,8 @@ public:
     void beginProcessing();
     /// After some work of an encryption or decryption: estimate and percentage
     /// from bytes `done` of `total`; events run when 20 ms have passed since they
-    /// last did. Returns true when the user has asked to abort.
+    /// last did. Returns true when the user has asked to abort (Cancel) or a
+    /// stop signal has arrived.
     bool reportBytes(std::uint64_t done, std::uint64_t total);
     /// Before wipe pass `pass` (from 0): estimate and percentage; events run.
     void reportPass(unsigned pass);
@@ -42,8 +43,9 @@ public:
     /// How the work on an encrypted or decrypted file ended.
     enum class Outcome { Completed, Aborted, Failed };
     /// Ends an encryption or decryption: finish(), then complete() for a
-    /// completed file (result 0); nothing more after an abort, whose Cancel has
-    /// hidden the display already, or fail() after a failure (result 1).
+    /// completed file (result 0); after an abort nothing more when Cancel has
+    /// hidden the display already, else (a stop signal) the display is hidden;
+    /// fail() after a failure (result 1). The failure record is the caller's.
     int end(Outcome outcome);
 
 private:

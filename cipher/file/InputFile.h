@@ -9,7 +9,7 @@ namespace velk {
 
 /// A regular file opened for reading through the file layer; closed on
 /// destruction. Folders, devices and pipes are refused as files that cannot be
-/// opened.
+/// opened. A failure is recorded as the running call's FileFailure.
 class InputFile {
 public:
     InputFile() = default;
@@ -22,6 +22,8 @@ public:
     bool open(const std::string& path);
     /// Size when opened.
     std::uint64_t size() const { return m_size; }
+    /// Permission bits when opened.
+    mode_t mode() const { return m_mode; }
     /// Reads until `size` bytes or the end of the file; the count read, or -1 on a
     /// read error. Fewer than `size` bytes means the end was reached.
     ssize_t readFull(void* data, std::size_t size);
@@ -29,6 +31,7 @@ public:
 private:
     int m_fd = -1;
     std::uint64_t m_size = 0;
+    mode_t m_mode = 0;
 };
 
 } // namespace velk

@@ -3,22 +3,49 @@
 #include "VelfFormat.h"
 #include "platform/paths/Paths.h"
 
+#include <vector>
+
 namespace velk {
 namespace {
 
-// Length of `text` without its last `count` UTF-8 characters (a character being a
-// lead byte with its continuation bytes); npos when it has fewer characters.
+// Length of the UTF-8 character starting at `at`: 2 to 4 for a well-formed
+// sequence (no overlong form, surrogate or value above U+10FFFF), else 1, so
+// that every byte of a malformed name counts as a character of its own.
+std::size_t characterLength(const std::string& text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    const auto continuation = [&](std::size_t i, unsigned low = 0x80, unsigned high = 0xBF) {
+        return byte(i) >= low && byte(i) <= high;
+    };
+    const unsigned lead = byte(at);
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return continuation(at + 1) ? 2 : 1;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned high = lead == 0xED ? 0x9F : 0xBF;
+        return continuation(at + 1, low, high) && continuation(at + 2) ? 3 : 1;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+        return continuation(at + 1, low, high) && continuation(at + 2) && continuation(at + 3)
+                   ? 4
+                   : 1;
+    }
+    return 1;
+}
+
+// Length of `text` without its last `count` characters; npos when it has fewer.
 std::size_t lengthWithoutLastCharacters(const std::string& text, std::size_t count)
 {
-    std::size_t end = text.size();
-    for (std::size_t removed = 0; removed < count; ++removed) {
-        if (end == 0)
-            return std::string::npos;
-        --end;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            --end;
-    }
-    return end;
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < text.size(); at += characterLength(text, at))
+        starts.push_back(at);
+    if (starts.size() < count)
+        return std::string::npos;
+    return count == 0 ? text.size() : starts[starts.size() - count];
 }
 
 std::string fileNamePart(const std::string& path)

@@ -8,7 +8,8 @@ namespace velk {
 std::string encryptedOutputPath(const std::string& path);
 
 /// Output of DecryptOneFile in mode 0: the path without its last five characters,
-/// whatever they are. Empty when that would leave no file name, or reach into the
+/// whatever they are (UTF-8 characters; each byte that is not part of a
+/// well-formed sequence counts as one). Empty when that would leave no file name, or reach into the
 /// folder part (a name of five characters or fewer): there is then no output.
 std::string decryptedOutputPath(const std::string& path);
 

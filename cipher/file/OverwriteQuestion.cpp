@@ -1,6 +1,7 @@
 #include "OverwriteQuestion.h"
 
-#include "FileLayer.h"
+#include "FileFailure.h"
+#include "platform/files/FileLayer.h"
 #include "platform/ui/MessageBox.h"
 
 #include <sys/stat.h>
@@ -12,8 +13,14 @@ bool confirmOverwrite(const std::string& outputPath)
     struct stat st {};
     if (fileLayer().lstat(outputPath, &st) != 0)
         return true;
+    // A folder cannot be replaced: no question, the output then fails at once.
+    if (::stat(outputPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
     const std::string text = "Output file already exists:\n" + outputPath + "\n Overwrite?";
-    return showMessage(nullptr, text, kAppTitle, MB_ICONQUESTION | MB_YESNO) == IDYES;
+    if (showMessage(nullptr, text, kAppTitle, MB_ICONQUESTION | MB_YESNO) == IDYES)
+        return true;
+    recordFileFailure(FileFailure::Reason::Declined);
+    return false;
 }
 
 } // namespace velk

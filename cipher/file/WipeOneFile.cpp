@@ -1,7 +1,8 @@
 #include "WipeOneFile.h"
 
 #include "EngineSettings.h"
-#include "FileLayer.h"
+#include "FileFailure.h"
+#include "platform/files/FileLayer.h"
 #include "FileProgress.h"
 #include "PseudoRandom.h"
 #include "WipePatterns.h"
@@ -45,6 +46,8 @@ public:
         m_fd = fileLayer().open(path, kFlags | O_DIRECT);
         if (m_fd < 0 && errno == EINVAL)
             m_fd = fileLayer().open(path, kFlags | O_DSYNC);
+        if (m_fd < 0)
+            recordSystemFailure(errno);
         return m_fd >= 0;
     }
 
@@ -60,7 +63,17 @@ public:
             m_leased = true;
             return true;
         }
-        return errno != EAGAIN && errno != EBUSY;
+        if (errno != EAGAIN && errno != EBUSY)
+            return true;
+        recordFileFailure(FileFailure::Reason::InUse);
+        return false;
+    }
+
+    // Another process opened the file since the lease was granted: the kernel
+    // then starts breaking the lease and reports the type it is breaking to.
+    bool leaseLost()
+    {
+        return m_leased && fileLayer().fcntl(m_fd, F_GETLEASE, 0) != F_WRLCK;
     }
 
     int fd() const { return m_fd; }
@@ -96,8 +109,10 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t 
 {
     while (size > 0) {
         const ssize_t n = fileLayer().pwrite(fd, data, size, static_cast<off_t>(offset));
-        if (n <= 0)
+        if (n <= 0) {
+            recordSystemFailure(n == 0 ? EIO : errno);
             return false;
+        }
         data += n;
         size -= static_cast<std::size_t>(n);
         offset += static_cast<std::uint64_t>(n);
@@ -105,16 +120,21 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t 
     return true;
 }
 
-// All 35 passes over `rounded` bytes (the size in whole sectors).
-bool overwrite(int fd, std::uint64_t rounded, std::size_t sector,
+// All 35 passes over `rounded` bytes (the size in whole sectors). Stops after
+// the pass during which another process opened the file: it is then in use and
+// would see the wipe, or keep the data, whatever the remaining passes did.
+bool overwrite(WipeTarget& target, std::uint64_t rounded, std::size_t sector,
                const WipePatterns& patterns, FileProgress& progress)
 {
+    const int fd = target.fd();
     const std::size_t writeBytes = std::max(sector, kWipeWriteBytes / sector * sector);
     const std::size_t bufferBytes =
         static_cast<std::size_t>(std::min<std::uint64_t>(writeBytes, rounded));
     void* memory = nullptr;
-    if (posix_memalign(&memory, std::max(sector, kMinimumAlignment), bufferBytes) != 0)
+    if (const int error = posix_memalign(&memory, std::max(sector, kMinimumAlignment), bufferBytes)) {
+        recordSystemFailure(error);
         return false;
+    }
     std::unique_ptr<void, FreeDeleter> owned(memory);
     auto* buffer = static_cast<std::uint8_t*>(memory);
 
@@ -128,8 +148,14 @@ bool overwrite(int fd, std::uint64_t rounded, std::size_t sector,
                 return false;
             progress.keepResponsive();
         }
-        if (fileLayer().fdatasync(fd) != 0)
+        if (fileLayer().fdatasync(fd) != 0) {
+            recordSystemFailure(errno);
             return false;
+        }
+        if (target.leaseLost()) {
+            recordFileFailure(FileFailure::Reason::InUse);
+            return false;
+        }
     }
     return true;
 }
@@ -143,20 +169,38 @@ bool sameFile(const struct stat& a, const struct stat& b)
 
 int WipeOneFile(const std::string& path)
 {
+    clearFileFailure();
     seedPseudoRandom();
     const WipePatterns patterns = drawWipePatterns();
 
     // A relative path has no defined volume, as a path without drive letter.
     struct stat named {};
-    if (path.empty() || path.front() != '/' || fileLayer().lstat(path, &named) != 0 ||
-        !S_ISREG(named.st_mode))
+    if (path.empty() || path.front() != '/') {
+        recordFileFailure(FileFailure::Reason::NotAbsolute);
         return 1;
+    }
+    if (fileLayer().lstat(path, &named) != 0) {
+        recordSystemFailure(errno);
+        return 1;
+    }
+    if (!S_ISREG(named.st_mode)) {
+        recordFileFailure(FileFailure::Reason::NotRegularFile);
+        return 1;
+    }
+    // Read-only for everyone: what the user marked so is not destroyed, even
+    // by root, whom the permission bits alone would not stop.
+    if ((named.st_mode & 0222) == 0) {
+        recordFileFailure(FileFailure::Reason::ReadOnly);
+        return 1;
+    }
 
     setBusyCursor();
     WipeTarget target;
     struct stat opened {};
     if (!target.open(path) || fileLayer().fstat(target.fd(), &opened) != 0 ||
         !sameFile(named, opened) || !target.takeLease()) {
+        if (lastFileFailure().reason == FileFailure::Reason::None)
+            recordSystemFailure(ESTALE); // the name leads to another file now
         target.close();
         setNormalCursor();
         return 1;
@@ -164,6 +208,7 @@ int WipeOneFile(const std::string& path)
     const std::size_t sector = fileLayer().sectorSize(target.fd());
     const auto size = static_cast<std::uint64_t>(opened.st_size);
     if (size >= kFourGigabytes) {
+        recordFileFailure(FileFailure::Reason::TooLarge);
         showMessage(wipeMessageOwner(), kWipeTooLargeText, kAppTitle, MB_ICONERROR);
         target.close();
         setNormalCursor();
@@ -175,7 +220,7 @@ int WipeOneFile(const std::string& path)
         progress.start(path);
         progress.beginProcessing();
         const std::uint64_t rounded = (size + sector - 1) / sector * sector;
-        if (!overwrite(target.fd(), rounded, sector, patterns, progress)) {
+        if (!overwrite(target, rounded, sector, patterns, progress)) {
             target.close();
             progress.fail();
             return 1;
@@ -185,8 +230,15 @@ int WipeOneFile(const std::string& path)
     // Delete what was wiped, not a file put in its place meanwhile.
     struct stat now {};
     const bool closed = target.close();
-    if (!closed || fileLayer().lstat(path, &now) != 0 || !sameFile(now, opened) ||
-        fileLayer().unlink(path) != 0) {
+    bool deleted = false;
+    if (closed && fileLayer().lstat(path, &now) == 0) {
+        if (!sameFile(now, opened))
+            errno = ESTALE;
+        else
+            deleted = fileLayer().unlink(path) == 0;
+    }
+    if (!deleted) {
+        recordSystemFailure(errno);
         progress.fail();
         return 1;
     }

@@ -2,6 +2,7 @@
 // GIO finds the default application for a document's content type and starts it as
 // our child, so that its pid can be waited for.
 #include "Launcher.h"
+#include "platform/signals/StopSignals.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
@@ -122,7 +123,9 @@ public:
     void waitForProcess(pid_t pid) override
     {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        // A stop signal ends the wait, so that the view copy is wiped before
+        // the program ends; the viewer keeps running.
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR && !stopRequested()) {
         }
     }
 

@@ -85,21 +85,34 @@ LONG findHandleKey(const RegistryDatabase& db, HKEY key, long long* id)
     return findKey(db, key->root, key->names, id);
 }
 
-// Every row of the tree below `top` (without `top`), deepest last.
-const char* const kDeleteTreeValues =
+// Every row of the tree below `top` (without `top`). UNION, not UNION ALL: in a
+// damaged database whose parents form a cycle the walk still ends.
+const std::string kTreeBelow =
     "WITH RECURSIVE tree(id) AS (SELECT id FROM keys WHERE parent = ?1"
-    "  UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
-    "DELETE FROM vals WHERE key IN tree";
-const char* const kDeleteTreeKeys =
-    "WITH RECURSIVE tree(id) AS (SELECT id FROM keys WHERE parent = ?1"
-    "  UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id)"
-    "DELETE FROM keys WHERE id IN tree";
+    "  UNION SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) ";
+const std::string kDeleteTreeValues = kTreeBelow + "DELETE FROM vals WHERE key IN tree";
+const std::string kDeleteTreeKeys = kTreeBelow + "DELETE FROM keys WHERE id IN tree";
+// Each key has one parent, so a tree can only loop back through its own top; a root
+// found below anything is as damaged.
+const std::string kTreeLoops =
+    kTreeBelow + "SELECT 1 FROM tree WHERE id = ?1 OR id IN (?2, ?3) LIMIT 1";
 
-LONG deleteRows(const RegistryDatabase& db, const char* sql, long long id)
+LONG deleteRows(const RegistryDatabase& db, const std::string& sql, long long id)
 {
-    Statement statement(db, sql);
+    Statement statement(db, sql.c_str());
     statement.bind(1, id);
     return statement.step() == SQLITE_DONE ? ERROR_SUCCESS : db.failure();
+}
+
+// ERROR_BADDB when the keys below `top` lead back to it or to a root.
+LONG checkTreeEnds(const RegistryDatabase& db, long long top)
+{
+    Statement loops(db, kTreeLoops.c_str());
+    loops.bind(1, top).bind(2, format::kClassesRootId).bind(3, format::kCurrentUserId);
+    const int step = loops.step();
+    if (step == SQLITE_ROW)
+        return ERROR_BADDB;
+    return step == SQLITE_DONE ? ERROR_SUCCESS : db.failure();
 }
 
 // The checks RegOpenKeyEx and RegCreateKeyEx share: clears *result and gives the
@@ -282,6 +295,8 @@ LONG RegDeleteTree(HKEY parent, const std::string& subKey)
         long long id = 0;
         if (const LONG found = findKey(db, parent->root, names, &id); found != ERROR_SUCCESS)
             return found;
+        if (const LONG ends = checkTreeEnds(db, id); ends != ERROR_SUCCESS)
+            return ends;
         if (deleteRows(db, kDeleteTreeValues, id) != ERROR_SUCCESS
             || deleteRows(db, kDeleteTreeKeys, id) != ERROR_SUCCESS
             || deleteRows(db, "DELETE FROM vals WHERE key = ?1", id) != ERROR_SUCCESS)
@@ -311,6 +326,30 @@ LONG RegEnumKey(HKEY key, DWORD index, std::string* name)
         *name = child.text(0);
         return ERROR_SUCCESS;
     });
+}
+
+std::string registryErrorText(LONG error)
+{
+    switch (error) {
+    case ERROR_SUCCESS:
+        return "success";
+    case ERROR_FILE_NOT_FOUND:
+        return "no such key or value";
+    case ERROR_INVALID_PARAMETER:
+        return "malformed key path";
+    case ERROR_BUSY:
+        return "the settings database is in use by another program";
+    case ERROR_WRITE_PROTECT:
+        return "the settings database is read-only";
+    case ERROR_BADDB:
+        return "the settings database is damaged";
+    case ERROR_CANTOPEN:
+        return "the settings database cannot be opened";
+    case ERROR_CANTWRITE:
+        return "the settings database cannot be written";
+    default:
+        return "registry error " + std::to_string(error);
+    }
 }
 
 } // namespace velk::reg

@@ -9,7 +9,9 @@
 // names are case-insensitive, the default value has the empty name, a query into a
 // buffer that is too small fails with ERROR_MORE_DATA and reports the length, and a
 // key with sub-keys cannot be deleted with RegDeleteKey. Each call is one
-// transaction; a busy timeout lets several processes share the database.
+// transaction; a short busy timeout lets several processes share the database, and a
+// database that another process holds for longer fails the call with ERROR_BUSY
+// instead of looking hung.
 namespace velk::reg {
 
 using LONG = std::int32_t;
@@ -20,9 +22,12 @@ inline constexpr LONG ERROR_SUCCESS = 0;
 inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 inline constexpr LONG ERROR_ACCESS_DENIED = 5;
 inline constexpr LONG ERROR_INVALID_HANDLE = 6;
+inline constexpr LONG ERROR_WRITE_PROTECT = 19;   ///< the database can be read, not written
 inline constexpr LONG ERROR_INVALID_PARAMETER = 87;
+inline constexpr LONG ERROR_BUSY = 170;           ///< another process holds the database
 inline constexpr LONG ERROR_MORE_DATA = 234;
 inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;
+inline constexpr LONG ERROR_BADDB = 1009;         ///< the database is damaged
 inline constexpr LONG ERROR_CANTOPEN = 1011;
 inline constexpr LONG ERROR_CANTWRITE = 1013;
 
@@ -74,8 +79,14 @@ LONG RegDeleteTree(HKEY parent, const std::string& subKey);
 LONG RegEnumKey(HKEY key, DWORD index, std::string* name);
 
 /// The registry, or one key's tree ("HKEY_CURRENT_USER\SOFTWARE\VELK\1.0"), in the
-/// text of a Windows .reg export. Empty text with a false `ok` when the key is missing.
-std::string exportRegistry(const std::string& keyPath, bool* ok = nullptr);
+/// text of a Windows .reg export. On failure the text is empty and `result` (optional)
+/// tells why: ERROR_INVALID_PARAMETER for a malformed path (unknown root, empty
+/// name, name too long), ERROR_FILE_NOT_FOUND for a missing key, ERROR_BADDB for
+/// keys that form a cycle, or the database's error.
+std::string exportRegistry(const std::string& keyPath, LONG* result = nullptr);
+
+/// What a registry result means, for messages ("the database is busy ...").
+std::string registryErrorText(LONG error);
 
 /// Path of the database file in use (follows XDG_CONFIG_HOME at each call).
 std::string registryDatabasePath();

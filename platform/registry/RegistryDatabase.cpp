@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <chrono>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,8 +26,8 @@ RegistryDatabase::RegistryDatabase(Mode mode)
     if (m_status != ERROR_SUCCESS)
         return;
     const char* begin = mode == Mode::Write ? "BEGIN IMMEDIATE" : "BEGIN";
-    if (sqlite3_exec(m_db, begin, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        m_status = failure();
+    if (const int rc = sqlite3_exec(m_db, begin, nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+        m_status = errorFor(rc);
         return;
     }
     m_inTransaction = true;
@@ -47,6 +50,27 @@ LONG RegistryDatabase::commit()
     return ERROR_SUCCESS;
 }
 
+LONG RegistryDatabase::failure() const
+{
+    return errorFor(m_db ? sqlite3_extended_errcode(m_db) : SQLITE_CANTOPEN);
+}
+
+LONG RegistryDatabase::errorFor(int sqliteCode) const
+{
+    switch (sqliteCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return ERROR_BUSY;
+    case SQLITE_READONLY:
+        return ERROR_WRITE_PROTECT;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return ERROR_BADDB;
+    default:
+        return m_mode == Mode::Write ? ERROR_CANTWRITE : ERROR_CANTOPEN;
+    }
+}
+
 int RegistryDatabase::changes() const
 {
     return sqlite3_changes(m_db);
@@ -54,58 +78,98 @@ int RegistryDatabase::changes() const
 
 // The file is made by us with mode 0600 before SQLite sees it (SQLite would create
 // it 0644 less the umask, and its journal copies the database's mode). A symbolic
-// link, a folder or anything but a plain file in its place is refused.
+// link, a folder or anything but a plain file in its place is refused. A file we may
+// read but not write still serves reads (opened read-only); a write then fails with
+// ERROR_WRITE_PROTECT, so a read-only settings file is never mistaken for a missing one.
 LONG RegistryDatabase::openFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool readOnly = false;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0 && errno == ENOENT)
+            return m_mode == Mode::Write ? ERROR_WRITE_PROTECT : ERROR_FILE_NOT_FOUND;
+        readOnly = fd >= 0;
+    }
     if (fd < 0)
         return ERROR_CANTOPEN;
     struct stat st {};
     const bool plain = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (plain && (st.st_mode & 077) && st.st_uid == geteuid())
+    if (plain && !readOnly && (st.st_mode & 077) && st.st_uid == geteuid())
         fchmod(fd, 0600);
     ::close(fd);
     if (!plain)
         return ERROR_CANTOPEN;
+    if (readOnly && m_mode == Mode::Write)
+        return ERROR_WRITE_PROTECT;
 
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW;
-    if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK)
-        return ERROR_CANTOPEN;
-    sqlite3_busy_timeout(m_db, format::kBusyTimeoutMs);
-    return ensureSchema() ? ERROR_SUCCESS : ERROR_CANTOPEN;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOFOLLOW;
+    if (const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr); rc != SQLITE_OK)
+        return rc == SQLITE_CANTOPEN ? ERROR_CANTOPEN : errorFor(rc);
+    sqlite3_busy_handler(m_db, &RegistryDatabase::waitWhileBusy, this);
+    return ensureSchema();
 }
 
-static int userVersion(sqlite3* db)
+// SQLite's own timeout sleeps ever longer between tries (up to 100 ms), so against a
+// process that writes without pause it rarely finds the lock free. Short, even
+// sleeps give a waiter a fair chance, within the same overall limit.
+int RegistryDatabase::waitWhileBusy(void* self, int tries)
+{
+    auto* db = static_cast<RegistryDatabase*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0)
+        db->m_busySince = now;
+    if (now - db->m_busySince >= std::chrono::milliseconds(format::kBusyTimeoutMs))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return 1;
+}
+
+// PRAGMA user_version, or -1 with the SQLite error in *rc.
+static int userVersion(sqlite3* db, int* rc)
 {
     sqlite3_stmt* stmt = nullptr;
     int version = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK
-        && sqlite3_step(stmt) == SQLITE_ROW)
-        version = sqlite3_column_int(stmt, 0);
+    *rc = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr);
+    if (*rc == SQLITE_OK) {
+        *rc = sqlite3_step(stmt);
+        if (*rc == SQLITE_ROW) {
+            version = sqlite3_column_int(stmt, 0);
+            *rc = SQLITE_OK;
+        }
+    }
     sqlite3_finalize(stmt);
     return version;
 }
 
 // A new (empty) file gets its tables here; another process may be doing the same,
-// so the version is read again once the write lock is held.
-bool RegistryDatabase::ensureSchema()
+// so the version is read again once the write lock is held. A file of another
+// version is damaged as far as we can tell.
+LONG RegistryDatabase::ensureSchema()
 {
-    int version = userVersion(m_db);
+    int rc = SQLITE_OK;
+    int version = userVersion(m_db, &rc);
     if (version == format::kSchemaVersion)
-        return true;
+        return ERROR_SUCCESS;
+    if (rc != SQLITE_OK)
+        return errorFor(rc);
     if (version != 0)
-        return false;
-    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return false;
-    version = userVersion(m_db);
-    bool ok = version == format::kSchemaVersion;
+        return ERROR_BADDB;
+    if (sqlite3_db_readonly(m_db, "main") == 1)
+        return m_mode == Mode::Write ? ERROR_WRITE_PROTECT : ERROR_FILE_NOT_FOUND;
+    rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return errorFor(rc);
+    version = userVersion(m_db, &rc);
     if (version == 0)
-        ok = sqlite3_exec(m_db, format::kCreateSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (ok)
-        ok = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok)
+        rc = sqlite3_exec(m_db, format::kCreateSchema, nullptr, nullptr, nullptr);
+    else if (rc == SQLITE_OK && version != format::kSchemaVersion)
+        rc = SQLITE_CORRUPT;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    return ok;
+    return rc == SQLITE_OK ? ERROR_SUCCESS : errorFor(rc);
 }
 
 Statement::Statement(const RegistryDatabase& db, const char* sql)

@@ -2,6 +2,7 @@
 
 #include "Registry.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -24,15 +25,17 @@ public:
     RegistryDatabase(const RegistryDatabase&) = delete;
     RegistryDatabase& operator=(const RegistryDatabase&) = delete;
 
-    /// ERROR_SUCCESS once the transaction is open, else ERROR_CANTOPEN (or
-    /// ERROR_CANTWRITE when a write transaction cannot start).
+    /// ERROR_SUCCESS once the transaction is open, else why not: ERROR_CANTOPEN,
+    /// ERROR_BUSY, ERROR_WRITE_PROTECT, ERROR_BADDB or ERROR_CANTWRITE.
     LONG status() const { return m_status; }
 
     /// Ends the transaction; ERROR_SUCCESS or failure().
     LONG commit();
 
-    /// The result a failed statement of this call maps to.
-    LONG failure() const { return m_mode == Mode::Write ? ERROR_CANTWRITE : ERROR_CANTOPEN; }
+    /// The result the last failed statement of this call maps to: busy, read-only
+    /// and damaged each have their own; anything else is ERROR_CANTWRITE for a
+    /// write and ERROR_CANTOPEN for a read.
+    LONG failure() const;
 
     sqlite3* handle() const { return m_db; }
 
@@ -41,12 +44,15 @@ public:
 
 private:
     LONG openFile(const std::string& path);
-    bool ensureSchema();
+    LONG ensureSchema();
+    LONG errorFor(int sqliteCode) const;
+    static int waitWhileBusy(void* self, int tries);
 
     Mode m_mode;
     sqlite3* m_db = nullptr;
     bool m_inTransaction = false;
     LONG m_status = ERROR_CANTOPEN;
+    std::chrono::steady_clock::time_point m_busySince;
 };
 
 /// A prepared statement with every name passed as a bound parameter.

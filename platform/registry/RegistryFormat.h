@@ -23,8 +23,10 @@ inline constexpr const char* kCurrentUserName = "HKEY_CURRENT_USER";
 /// Longest key name Windows accepts (one path component).
 inline constexpr unsigned kMaxKeyNameLength = 255;
 
-/// How long a call waits for another process's transaction before it fails.
-inline constexpr int kBusyTimeoutMs = 10000;
+/// How long a call waits for another process's transaction before it fails with
+/// ERROR_BUSY: long enough for an ordinary write of velk-shell, short enough that a
+/// window never looks hung.
+inline constexpr int kBusyTimeoutMs = 2000;
 
 inline constexpr const char* kCreateSchema =
     "CREATE TABLE IF NOT EXISTS keys("

@@ -2,10 +2,15 @@
 #include "keys/KeysFile.h"
 #include "platform/registry/Registry.h"
 #include "tests/keys/store/KeysFileFixtures.h"
+#include "tests/platform/registry/DatabaseTroubles.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velk;
 using namespace velk::test;
@@ -111,6 +116,8 @@ TEST_F(ConfigTest, KeyLookupOutcomes)
     writeFile(folder + "three", "abc");
     writeFile(folder + "mismatch", keysFileBytes({makeKey(5)}, 1000));
     writeFile(folder + "other", keysFileBytes({makeKey(6)}));
+    ASSERT_EQ(mkfifo((folder + "fifo").c_str(), 0600), 0);
+    alarm(20); // a lookup that waits on the FIFO ends the test binary
     struct Case {
         const char* label;
         std::uint32_t id;
@@ -118,6 +125,7 @@ TEST_F(ConfigTest, KeyLookupOutcomes)
         std::string message;
     } cases[] = {
         {"missing file", 5, folder + "absent", ""},
+        {"a FIFO", 5, folder + "fifo", ""},
         {"key not in file", 5, folder + "other", ""},
         {"no path", 5, "", ""},
         {"three bytes", 5, folder + "three",
@@ -141,6 +149,110 @@ TEST_F(ConfigTest, KeyLookupOutcomes)
             EXPECT_EQ(m_boxes.shown[0].owner, nullptr);
         }
     }
+    alarm(0);
+}
+
+// A settings database that another program holds, or that is damaged, is not a
+// first start: the problem is named, the defaults serve the run, and a confirmed
+// exit does not write them over the stored settings (a key counter of 42 going back
+// to 0 would hand out identifiers again) unless the user chose a key meanwhile;
+// then the write is tried and its failure reported.
+TEST_F(ConfigTest, AnUnreadableDatabaseIsNamedAndItsSettingsAreNotOverwritten)
+{
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<void>()> spoil; // the trouble lasts while held
+        reg::LONG error;
+    };
+    const Case cases[] = {
+        {"held by another program", [] { return std::make_shared<DatabaseHolder>(); },
+         reg::ERROR_BUSY},
+        {"damaged", [] {
+             damageDatabase();
+             return std::shared_ptr<void>();
+         }, reg::ERROR_BADDB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setenv("XDG_CONFIG_HOME", makeTempFolder("config").c_str(), 1);
+        ConfigRecord stored = recordNaming(5, "/nowhere/keys.velk");
+        stored.KeyIdCounter = 42;
+        stored.FilesEncrypted = 7;
+        storeValue(&stored, sizeof stored);
+        m_boxes.shown.clear();
+        const auto trouble = c.spoil();
+        const std::string before = readFile(reg::registryDatabasePath());
+
+        ConfigRecord loaded;
+        LoadConfig(loaded);
+        ASSERT_EQ(m_boxes.shown.size(), 1u);
+        EXPECT_NE(m_boxes.shown[0].text.find(reg::registryErrorText(c.error)), std::string::npos)
+            << m_boxes.shown[0].text;
+        EXPECT_NE(m_boxes.shown[0].text.find(reg::registryDatabasePath()), std::string::npos);
+        EXPECT_EQ(m_boxes.shown[0].icon(), MB_ICONERROR);
+        EXPECT_TRUE(sameRecord(loaded, defaultConfigRecord()));
+        EXPECT_TRUE(configUnreadableAtStart());
+
+        SaveConfigOnExit(loaded, nullptr);
+        EXPECT_EQ(m_boxes.shown.size(), 1u) << "nothing is tried, so nothing fails";
+        EXPECT_EQ(readFile(reg::registryDatabasePath()), before);
+
+        noteKeyChosen();
+        SaveConfigOnExit(loaded, nullptr);
+        ASSERT_EQ(m_boxes.shown.size(), 2u);
+        EXPECT_EQ(m_boxes.shown[1].text,
+                  "ERROR: Unable to save configuration to configuration file. (Current Key ID lost.)\n"
+                  "Maybe disk full or file used by another application.");
+    }
+}
+
+// Once the other program lets go, the stored settings are all there, and a start
+// that read them saves at exit as always.
+TEST_F(ConfigTest, SettingsOutliveABusyStart)
+{
+    ConfigRecord stored = recordNaming(5, "/nowhere/keys.velk");
+    stored.KeyIdCounter = 42;
+    SaveConfig(stored, nullptr);
+    ConfigRecord loaded;
+    {
+        DatabaseHolder other;
+        LoadConfig(loaded);
+        SaveConfigOnExit(loaded, nullptr);
+    }
+    LoadConfig(loaded);
+    EXPECT_TRUE(sameRecord(loaded, stored));
+    EXPECT_FALSE(configUnreadableAtStart());
+    loaded.FilesEncrypted = 3;
+    SaveConfigOnExit(loaded, nullptr);
+    ConfigRecord again;
+    LoadConfig(again);
+    EXPECT_EQ(again.FilesEncrypted, 3u);
+}
+
+// A database the user may read but not write still gives the stored settings;
+// saving them then reports the save error instead of pretending success.
+TEST_F(ConfigTest, AReadOnlyDatabaseIsReadAndItsSaveErrorShown)
+{
+    ConfigRecord stored = recordNaming(5, "/nowhere/keys.velk");
+    stored.KeyIdCounter = 42;
+    SaveConfig(stored, nullptr);
+    const std::string path = reg::registryDatabasePath();
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    giveToUnprivileged(path, false);
+    const std::string folder = path.substr(0, path.rfind('/'));
+    giveToUnprivileged(folder, true);
+    ASSERT_EQ(chmod(std::getenv("XDG_CONFIG_HOME"), 0755), 0);
+    m_boxes.shown.clear();
+
+    EXPECT_TRUE(runUnprivileged([&] {
+        ConfigRecord loaded;
+        LoadConfig(loaded);
+        const bool read = sameRecord(loaded, stored) && m_boxes.shown.empty()
+                          && !configUnreadableAtStart();
+        const bool refused = !SaveConfig(loaded, nullptr) && m_boxes.shown.size() == 1
+                             && m_boxes.shown[0].text.starts_with("ERROR: Unable to save configuration");
+        return read && refused;
+    }));
 }
 
 TEST_F(ConfigTest, AnUnwritableRegistryShowsTheSaveErrorToItsOwner)

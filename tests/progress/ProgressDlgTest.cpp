@@ -1,7 +1,7 @@
 // The progress window on the offscreen platform, alone and driven by the engine.
 #include "config/Config.h"
 #include "progress/Progress_Dlg.h"
-#include "cipher/file/FileLayer.h"
+#include "platform/files/FileLayer.h"
 #include "cipher/file/FileProcedures.h"
 #include "platform/progress/ProgressState.h"
 #include "tests/support/ScriptedServices.h"

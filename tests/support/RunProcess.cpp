@@ -17,7 +17,8 @@ void drain(int fd, std::string& into)
 
 } // namespace
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input)
+StartedProcess startProcess(const std::vector<std::string>& argv, const std::string& input,
+                            const std::function<void()>& inChild)
 {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err))
@@ -25,6 +26,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     const pid_t pid = fork();
     if (pid == 0) {
         setsid(); // no controlling terminal: the child sees none
+        if (inChild)
+            inChild();
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
@@ -43,9 +46,15 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     if (!input.empty())
         (void)!write(in[1], input.data(), input.size());
     close(in[1]);
+    return {pid, out[0], err[0]};
+}
 
+ProcessResult finishProcess(const StartedProcess& process)
+{
     ProcessResult result;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    if (process.pid < 0)
+        return result;
+    pollfd fds[2] = {{process.out, POLLIN, 0}, {process.err, POLLIN, 0}};
     int open = 2;
     while (open > 0 && poll(fds, 2, -1) > 0) {
         for (pollfd& p : fds) {
@@ -61,9 +70,15 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
         }
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(process.pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return result;
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input)
+{
+    return finishProcess(startProcess(argv, input));
 }
 
 } // namespace velk::test

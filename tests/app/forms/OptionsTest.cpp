@@ -4,7 +4,9 @@
 
 #include "config/Config.h"
 #include "app/Options.h"
-#include "app/ShellIntegration.h"
+#include "integration/FileManagerActions.h"
+#include "integration/ShellIntegration.h"
+#include "integration/ThunarActions.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <QCheckBox>
@@ -13,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <cstdlib>
 #include <memory>
@@ -193,6 +197,13 @@ TEST_F(AppOptionsTest, RegisterWritesExactlyTheFourEntries)
     form->show();
     EXPECT_TRUE(checked());
     EXPECT_TRUE(boxes.shown.empty());
+    // Beside them, the file managers' actions, calling the velk-shell beside the program.
+    for (const std::string& path : integration::actionFilePaths())
+        EXPECT_TRUE(fileExists(path)) << path;
+    EXPECT_EQ(integration::countThunarActions(), 4);
+    EXPECT_NE(readFile(integration::actionFilePaths()[0]).find(
+                  std::filesystem::path(kExecutable).parent_path().string() + "/velk-shell"),
+              std::string::npos);
 }
 
 TEST_F(AppOptionsTest, UnregisterLeavesOnlyTheEmptyParentKeys)
@@ -211,6 +222,9 @@ TEST_F(AppOptionsTest, UnregisterLeavesOnlyTheEmptyParentKeys)
     EXPECT_EQ(classesRootListing(), expected);
     saveWithIntegration(false); // nothing left to delete: no error either
     EXPECT_EQ(classesRootListing(), expected);
+    for (const std::string& path : integration::actionFilePaths())
+        EXPECT_FALSE(fileExists(path)) << path;
+    EXPECT_EQ(integration::countThunarActions(), 0);
     form->show();
     EXPECT_FALSE(checked());
     EXPECT_TRUE(boxes.shown.empty());
@@ -249,7 +263,12 @@ TEST_F(AppOptionsTest, RegistryFailureIsSilentAndSettingsAreStillSaved)
     click("OKBtn");
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_EQ(Config.DefaultAlgorithm, 1);
-    EXPECT_TRUE(boxes.shown.empty());
+    // The registry says nothing; Thunar's actions file, which lives in the same
+    // unusable folder, is named in the one warning.
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].icon(), MB_ICONWARNING);
+    EXPECT_NE(boxes.shown[0].text.find(blocker + "/Thunar/uca.xml"), std::string::npos);
+    EXPECT_EQ(boxes.shown[0].text.find("registry"), std::string::npos);
     form->show();
     EXPECT_FALSE(checked());
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);

@@ -1,11 +1,16 @@
 #include "MainWindowFixture.h"
+#include "tests/platform/registry/DatabaseTroubles.h"
 
+#include "platform/files/FileLayer.h"
 #include "platform/progress/ProgressState.h"
+#include "platform/signals/StopSignals.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -53,6 +58,42 @@ TEST_F(MainWindowTest, EncryptCountsADeclinedOverwriteOutOfTheWipeQuestion)
     EXPECT_EQ(question.style, unsigned(MB_ICONQUESTION | MB_YESNO));
     EXPECT_EQ(question.owner, progressWindow());
     EXPECT_TRUE(fileExists(files[0])) << "No keeps the originals";
+}
+
+TEST_F(MainWindowTest, AStopSignalEndsEncryptionAsCancelWouldAndAsksNothingMore)
+{
+    // Sends the signal once the first file is being read.
+    struct SignalOnRead final : FileLayer {
+        SignalOnRead() { setFileLayer(this); }
+        ~SignalOnRead() override { setFileLayer(nullptr); }
+        ssize_t read(int fd, void* data, std::size_t size) override
+        {
+            if (!stopRequested())
+                std::raise(SIGTERM);
+            return FileLayer::read(fd, data, size);
+        }
+    };
+    useKey(makeKey(0x1a, 1));
+    const std::string folder = makeTempFolder("stop");
+    writeFile(folder + "first.bin", std::string(3 << 20, 'f'));
+    const auto second = makeFiles(folder, {"second.txt"});
+    m_dialogs.nextOpen.push_back({folder + "first.bin", second[0]});
+    installStopSignalHandlers();
+    {
+        SignalOnRead layer;
+        click("Enc_Butt");
+    }
+    EXPECT_TRUE(stopRequested());
+    resetStopRequest();
+
+    EXPECT_TRUE(m_boxes.shown.empty()) << "no wipe question";
+    EXPECT_FALSE(progressWindow()->isVisible());
+    EXPECT_FALSE(ProgressBusy);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"first.bin", "second.txt"}));
 }
 
 TEST_F(MainWindowTest, EncryptWhereEveryFileFailsEndsWithoutSummary)
@@ -184,6 +225,32 @@ TEST_F(MainWindowTest, ExitAsksThenSavesTheSettingsAndWipesTheKey)
     LoadConfig(stored);
     EXPECT_EQ(stored.CurrentKeyId, 0x1au);
     EXPECT_EQ(stored.FilesEncrypted, 12u);
+}
+
+// A start that could not read the settings database (another program held it)
+// runs on the defaults; its confirmed exit must not write them over the stored
+// settings.
+TEST_F(MainWindowTest, ExitAfterAnUnreadableStartKeepsTheStoredSettings)
+{
+    ConfigRecord stored = defaultConfigRecord();
+    stored.KeyIdCounter = 42;
+    stored.FilesEncrypted = 9;
+    SaveConfig(stored, nullptr);
+    {
+        DatabaseHolder other;
+        LoadConfig(Config);
+    }
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    Config.FilesEncrypted = 1;
+
+    answer("Are you sure you want to exit?", IDYES);
+    m_windows->main()->close();
+    EXPECT_FALSE(m_windows->main()->isVisible());
+    EXPECT_EQ(m_boxes.shown.size(), 2u) << "only the question; no save was tried";
+    ConfigRecord after;
+    LoadConfig(after);
+    EXPECT_EQ(after.KeyIdCounter, 42u);
+    EXPECT_EQ(after.FilesEncrypted, 9u);
 }
 
 TEST_F(MainWindowTest, ExitDuringAnOperationRaisesTheProgressWindowInstead)

@@ -2,7 +2,7 @@
 
 #include "config/Config.h"
 #include "cipher/block/BlockCipher.h"
-#include "cipher/file/FileLayer.h"
+#include "platform/files/FileLayer.h"
 #include "cipher/file/FileProcedures.h"
 #include "platform/progress/ProgressState.h"
 #include "platform/progress/ProgressTarget.h"

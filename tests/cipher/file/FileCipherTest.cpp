@@ -5,6 +5,9 @@
 #include "cipher/file/WorkBuffer.h"
 #include "platform/paths/Paths.h"
 
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 
 namespace velk::test {
@@ -130,6 +133,121 @@ TEST_F(EngineFileCipher, ReplacingAnOutputKeepsItsPermissions)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(EngineFileCipher, OutputsTakeThePermissionBitsOfTheirSourceWhateverTheUmask)
+{
+    const mode_t previous = umask(022);
+    for (mode_t mode : {0600, 0640, 0751, 0604}) {
+        SCOPED_TRACE(mode);
+        const std::string path = folder + "private.txt";
+        writeFile(path, "for my eyes");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        ASSERT_EQ(EncryptOneFile(path), 0);
+        struct stat st {};
+        ASSERT_EQ(stat((path + ".velf").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+
+        // The decrypted file follows the encrypted one, not the first original.
+        std::remove(path.c_str());
+        ASSERT_EQ(chmod((path + ".velf").c_str(), 0600), 0);
+        ASSERT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 0);
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        std::remove(path.c_str());
+        std::remove((path + ".velf").c_str());
+    }
+    umask(previous);
+}
+
+TEST_F(EngineFileCipher, AnUnfinishedOutputHasNoNameUnlessTheFileSystemRefusesThat)
+{
+    // Refuses unnamed files as file systems without O_TMPFILE do.
+    struct NoUnnamedFiles final : FailingFileLayer {
+        int open(const std::string& path, int flags, mode_t mode) override
+        {
+            if ((flags & O_TMPFILE) == O_TMPFILE) {
+                errno = EOPNOTSUPP;
+                return -1;
+            }
+            return FailingFileLayer::open(path, flags, mode);
+        }
+    };
+    const std::string path = folder + "named.bin";
+    writeFile(path, sampleBytes(3 * kWorkChunkBytes));
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        std::optional<NoUnnamedFiles> refusing;
+        if (!unnamed)
+            refusing.emplace();
+        std::vector<std::string> seen;
+        progress.onPercent = [&](unsigned) {
+            if (seen.empty())
+                seen = folderContents();
+        };
+        boxes.answerNext(IDYES);
+        ASSERT_EQ(EncryptOneFile(path), 0);
+        ASSERT_FALSE(seen.empty());
+        if (unnamed) {
+            EXPECT_EQ(seen, std::vector<std::string>{"named.bin"});
+        } else {
+            // Beside the output of the first run, which stays until the rename.
+            ASSERT_EQ(seen.size(), 3u);
+            EXPECT_EQ(seen[0].rfind(".named.bin.velf.", 0), 0u) << seen[0];
+        }
+        EXPECT_EQ(folderContents(), (std::vector<std::string>{"named.bin", "named.bin.velf"}));
+        EXPECT_EQ(readFile(path + ".velf").substr(0, 4), "VELK");
+    }
+}
+
+TEST_F(EngineFileCipher, AnOutputThatIsALinkIsWrittenBesideItsTarget)
+{
+    const std::string path = folder + "linked.txt";
+    writeFile(path, "through the link");
+    mkdir((folder + "store").c_str(), 0700);
+    writeFile(folder + "store/real.velf", "old");
+    ASSERT_EQ(chmod((folder + "store/real.velf").c_str(), 0640), 0);
+    ASSERT_EQ(symlink("store/real.velf", (path + ".velf").c_str()), 0);
+    boxes.answerNext(IDYES);
+    ASSERT_EQ(EncryptOneFile(path), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat((path + ".velf").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readFile(folder + "store/real.velf").substr(0, 4), "VELK");
+    ASSERT_EQ(stat((folder + "store/real.velf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(folderContents(), (std::vector<std::string>{"linked.txt", "linked.txt.velf", "store"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "store"),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(EngineFileCipher, DoomedOutputsFailBeforeAnyWorkAndSayWhy)
+{
+    writeFile(folder + "in.txt", sampleBytes(100));
+    mkdir((folder + "in.txt.velf").c_str(), 0700);
+    const std::string longName(251, 'n');
+    writeFile(folder + longName, sampleBytes(100));
+    writeFile(folder + "out.velf", sampleBytes(100));
+    mkdir((folder + "out").c_str(), 0700);
+    struct {
+        std::string input;
+        bool encrypt;
+        int error;
+    } cases[] = {{folder + "in.txt", true, EISDIR},
+                 {folder + longName, true, ENAMETOOLONG},
+                 {folder + "out.velf", false, EISDIR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input.substr(folder.size(), 12));
+        progress.log.clear();
+        EXPECT_EQ(c.encrypt ? EncryptOneFile(c.input) : DecryptOneFile(c.input, DecryptBeside), 1);
+        EXPECT_EQ(progress.steps(),
+                  (std::vector<std::string>{"start " + c.input + " keepOk=0", "stop", "hide"}));
+        EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::System);
+        EXPECT_EQ(lastFileFailure().error, c.error);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(folderContents().size(), 5u);
+}
+
 TEST_F(EngineFileCipher, DecryptedNamesLoseTheLastFiveCharactersWhateverTheyAre)
 {
     EXPECT_EQ(decryptedOutputPath("/d/report.doc.velf"), "/d/report.doc");
@@ -137,6 +255,11 @@ TEST_F(EngineFileCipher, DecryptedNamesLoseTheLastFiveCharactersWhateverTheyAre)
     EXPECT_EQ(decryptedOutputPath("/d/x.velf"), "/d/x");
     EXPECT_EQ(decryptedOutputPath("/d/\xC3\xA9t\xC3\xA9.velf"), "/d/\xC3\xA9t\xC3\xA9");
     EXPECT_EQ(decryptedOutputPath("/d/n\xC3\xA9\xC3\xA9.vl\xC3\xA9"), "/d/n\xC3\xA9");
+    // Each byte outside a well-formed sequence counts as one character.
+    EXPECT_EQ(decryptedOutputPath("/d/report\x80\x80\x80\x80\x80"), "/d/report");
+    EXPECT_EQ(decryptedOutputPath("/d/ab\xC3\x80\x80\x80\x80"), "/d/a");
+    EXPECT_EQ(decryptedOutputPath("/d/xy\xC0\xAF\xED\xA0\x80"), "/d/xy"); // overlong, surrogate
+    EXPECT_EQ(decryptedOutputPath("/d/k\xF0\x9F\x98\x80" "abcd"), "/d/k");
     // Nothing of the name would remain: no output rather than a file elsewhere.
     EXPECT_EQ(decryptedOutputPath("/dir/.velf"), "");
     EXPECT_EQ(decryptedOutputPath("/dir/abc"), "");
@@ -344,6 +467,8 @@ TEST_F(EngineFileCipher, FailedWritesFlushesOrRenamesLeaveTheOldOutputIntact)
         }
         EXPECT_TRUE(readFile(path) == plain);
         EXPECT_TRUE(readFile(path + ".velf") == goodEncrypted);
+        EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::System);
+        EXPECT_EQ(lastFileFailure().error, f.name[0] == 'w' ? ENOSPC : EIO);
         EXPECT_EQ(folderContents(), (std::vector<std::string>{"doc.txt", "doc.txt.velf"}));
         EXPECT_EQ(progress.steps().back(), "hide");
         EXPECT_FALSE(ProgressBusy);

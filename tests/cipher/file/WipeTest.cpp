@@ -44,7 +44,8 @@ public:
         }
         // The sector size is chosen by the test, not the device: write through
         // the cache so that the device's own alignment cannot refuse the writes.
-        return FileLayer::open(path, flags & ~O_DIRECT, mode);
+        lastFd = FileLayer::open(path, flags & ~O_DIRECT, mode);
+        return lastFd;
     }
     ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override
     {
@@ -77,6 +78,7 @@ public:
 
     std::vector<Pass> passes;
     std::vector<int> openFlags;
+    int lastFd = -1;
     bool refuseDirect = false;
     int failOnWrite = -1; ///< writes that succeed before one fails
     int writeCount = 0;
@@ -219,12 +221,59 @@ TEST_F(EngineWipe, AFileAnotherProcessHoldsOpenIsRefusedUntouched)
     for (int fd : {ready[0], ready[1], release[0]})
         ::close(fd);
     EXPECT_EQ(readFile(path), "in use elsewhere");
+    EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::InUse);
     EXPECT_TRUE(progress.log.empty());
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(cursor.busy);
 
     // Once nobody holds it, the same file is wiped.
     EXPECT_EQ(WipeOneFile(path), 0);
+}
+
+TEST_F(EngineWipe, AFileOpenedDuringTheWipeStopsItAfterThatPassAndStays)
+{
+    const std::string path = folder + "contested.bin";
+    writeFile(path, sampleBytes(5000));
+    CapturingLayer layer(512);
+    pid_t opener = -1;
+    progress.onPercent = [&](unsigned percent) {
+        if (percent != wipePercent(3))
+            return;
+        opener = fork();
+        if (opener == 0) {
+            // Blocks until the wipe lets go of the file.
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            _exit(fd >= 0 ? 0 : 1);
+        }
+        for (int i = 0; i < 5000 && ::fcntl(layer.lastFd, F_GETLEASE) == F_WRLCK; ++i)
+            usleep(1000);
+    };
+    EXPECT_EQ(WipeOneFile(path), 1);
+    ASSERT_GT(opener, 0);
+    int status = 0;
+    waitpid(opener, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(layer.passes.size(), 4u);
+    EXPECT_TRUE(fileExists(path));
+    EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::InUse);
+    EXPECT_EQ(progress.steps(), (std::vector<std::string>{"start " + path + " keepOk=1",
+                                                          "begin cancel=0", "stop", "hide"}));
+}
+
+TEST_F(EngineWipe, AFileNobodyMayWriteIsReadOnlyAndStaysEvenForRoot)
+{
+    for (mode_t mode : {0444, 0400, 0000}) {
+        SCOPED_TRACE(mode);
+        const std::string path = folder + "frozen.txt";
+        writeFile(path, "keep me");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        EXPECT_EQ(WipeOneFile(path), 1);
+        EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::ReadOnly);
+        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+        EXPECT_EQ(readFile(path), "keep me");
+    }
+    EXPECT_TRUE(progress.log.empty());
+    EXPECT_FALSE(cursor.busy);
 }
 
 TEST_F(EngineWipe, FourGigabytesAreRefusedWithTheMessageOwnedByTheSetOwner)

@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace velk::test {
@@ -27,9 +34,46 @@ protected:
         writeFile(keys, keysFileBytes({makeKey(1, 0), makeKey(26, 1)}));
     }
 
+    /// Names in `dir`, sorted.
+    static std::vector<std::string> contents(const std::string& dir)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    /// A file of `size` zero bytes that takes no room on the disk.
+    static void makeSparseFile(const std::string& path, off_t size)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, size), 0);
+        ::close(fd);
+    }
+
     std::string folder;
     std::string keys;
 };
+
+// Waits until `pid` holds a file of `dir` other than `except` open: its output
+// is then being written. False when that does not happen within ten seconds.
+bool waitForOutputOpen(pid_t pid, const std::string& dir, const std::string& except)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(fds, ignored)) {
+            const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+            if (target.rfind(dir, 0) == 0 && target != except && target != dir.substr(0, dir.size() - 1))
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
 
 TEST_F(CliFiles, EncryptsAndDecryptsSeveralFilesWithANamedKey)
 {
@@ -64,7 +108,7 @@ TEST_F(CliFiles, RelativePathsAreMadeAbsoluteAndFailuresNamedWithExitOne)
     ASSERT_EQ(chdir(previous), 0);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(fileExists(folder + "rel.txt.velf"));
-    EXPECT_EQ(r.err, "velk-cli: " + folder + "missing.txt: not encrypted\n");
+    EXPECT_EQ(r.err, "velk-cli: " + folder + "missing.txt: not encrypted: no such file or directory\n");
 }
 
 TEST_F(CliFiles, ExistingOutputsFollowYesNoOrTheMissingTerminal)
@@ -98,7 +142,7 @@ TEST_F(CliFiles, WipeDeletesWithoutAskingOrNeedingAKey)
     EXPECT_FALSE(fileExists(folder + "w2"));
     r = velkCli({"wipe", folder + "w1"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "velk-cli: " + folder + "w1: not wiped\n");
+    EXPECT_EQ(r.err, "velk-cli: " + folder + "w1: not wiped: no such file or directory\n");
 }
 
 TEST_F(CliFiles, UsageErrorsExitWithTwoAndMissingKeysWithOne)
@@ -150,6 +194,83 @@ TEST_F(CliFiles, WithoutKeyOptionsTheStoredCurrentKeyIsUsed)
     r = velkCli({"decrypt", "--keys", keys, "--key", "0x1a", folder + "s.txt.velf"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(folder + "s.txt"), "stored key");
+}
+
+TEST_F(CliFiles, FailuresSayWhyAndDoomedOutputsFailBeforeAnyWork)
+{
+    mkdir((folder + "dir").c_str(), 0700);
+    writeFile(folder + "blocked", "x");
+    mkdir((folder + "blocked.velf").c_str(), 0700);
+    const std::string longName(251, 'n'); // 256 bytes once ".velf" is added
+    writeFile(folder + longName, "x");
+    writeFile(folder + "kept", "x");
+    writeFile(folder + "kept.velf", "old");
+    writeFile(folder + "frozen", "x");
+    chmod((folder + "frozen").c_str(), 0444);
+    struct {
+        std::string command, file, reason;
+    } cases[] = {
+        {"encrypt", "dir", "not encrypted: not a regular file"},
+        {"encrypt", "blocked", "not encrypted: a folder is in the way"},
+        {"encrypt", longName, "not encrypted: name too long"},
+        {"encrypt", "kept", "not encrypted: output exists and was kept"},
+        {"decrypt", "dir", "not decrypted: no output name: the name has five characters or fewer"},
+        {"wipe", "frozen", "not wiped: read-only file"},
+        {"wipe", "dir", "not wiped: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.file.substr(0, 20));
+        const ProcessResult r =
+            velkCli({c.command, "--keys", keys, "--key", "1", "--no", folder + c.file});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "velk-cli: " + folder + c.file + ": " + c.reason + "\n");
+    }
+    EXPECT_EQ(readFile(folder + "kept.velf"), "old");
+    EXPECT_EQ(readFile(folder + "frozen"), "x");
+    EXPECT_EQ(contents(folder + "blocked.velf"), std::vector<std::string>{});
+}
+
+TEST_F(CliFiles, AFileSizeLimitFailsOneFileAndTheNextStillWorks)
+{
+    makeSparseFile(folder + "big", 2 << 20);
+    writeFile(folder + "small", "small file");
+    const StartedProcess p = startProcess(
+        {VELK_CLI_PATH, "encrypt", "--keys", keys, "--key", "1", folder + "big", folder + "small"},
+        {}, [] {
+            const rlimit limit{1 << 20, 1 << 20};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    const ProcessResult r = finishProcess(p);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "velk-cli: " + folder + "big: not encrypted: file too large\n");
+    EXPECT_EQ(contents(folder), (std::vector<std::string>{"big", "keys.velk", "small", "small.velf"}));
+}
+
+// A run ended by a signal in the middle of a file leaves no output under any
+// name; a stop signal ends it as a cancel does, a kill simply ends it.
+TEST_F(CliFiles, SignalsMidEncryptionLeaveNothingBesideTheInput)
+{
+    const std::string big = folder + "data/big.bin";
+    mkdir((folder + "data").c_str(), 0700);
+    makeSparseFile(big, off_t{256} << 20);
+    for (int signal : {SIGKILL, SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const StartedProcess p = startProcess({VELK_CLI_PATH, "encrypt", "--keys", keys, "--key",
+                                               "0x1a", big, folder + "data/never-reached"});
+        ASSERT_TRUE(waitForOutputOpen(p.pid, folder + "data/", big));
+        kill(p.pid, signal);
+        const ProcessResult r = finishProcess(p);
+        EXPECT_EQ(contents(folder + "data"), std::vector<std::string>{"big.bin"});
+        if (signal == SIGKILL) {
+            EXPECT_EQ(r.signal, SIGKILL);
+            continue;
+        }
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.exitCode, 128 + signal);
+        EXPECT_EQ(r.err, "velk-cli: " + big + ": not encrypted: cancelled\nvelk-cli: stopped by signal " +
+                             std::to_string(signal) + "\n");
+    }
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace velk::test;
 
 namespace {
@@ -35,6 +39,11 @@ TEST(CliKeysList, ReportsUnusableFilesOnStandardError)
     writeFile(folder + "empty", keysFileBytes({}));
     writeFile(folder + "short", "ab");
     writeFile(folder + "mismatch", keysFileBytes({makeKey(1)}) + "x");
+    ASSERT_EQ(mkfifo((folder + "fifo").c_str(), 0600), 0);
+    // Well-formed and sparse: 4 GB that claim 13 million keys.
+    const std::uint32_t huge = 4 + 320 * ((UINT32_MAX - 4) / 320);
+    writeFile(folder + "huge", std::string(reinterpret_cast<const char*>(&huge), 4));
+    ASSERT_EQ(truncate((folder + "huge").c_str(), huge), 0);
     struct {
         std::string file;
         int exit;
@@ -43,7 +52,9 @@ TEST(CliKeysList, ReportsUnusableFilesOnStandardError)
         {"empty", 0, ""},
         {"short", 1, "ERROR! KEYS FILE\n" + folder + "short\nCORRUPTED! UNABLE TO USE IT!\n"},
         {"mismatch", 1, "ERROR! KEYS FILE CORRUPTED! UNABLE TO USE IT!\n"},
-        {"absent", 1, "velk-cli: cannot open keys file " + folder + "absent\n"},
+        {"absent", 1, "velk-cli: cannot open keys file " + folder + "absent: No such file or directory\n"},
+        {"fifo", 1, "velk-cli: cannot open keys file " + folder + "fifo: not a regular file\n"},
+        {"huge", 1, "velk-cli: cannot open keys file " + folder + "huge: more than 65536 keys\n"},
     };
     for (const auto& c : cases) {
         const ProcessResult r = velkCli({"keys", "list", folder + c.file});

@@ -1,4 +1,5 @@
 // velk-cli registry export, run as a separate program the way scripts use it.
+#include "tests/platform/registry/DatabaseTroubles.h"
 #include "tests/platform/registry/RegistryFixture.h"
 
 #include <array>
@@ -79,7 +80,10 @@ TEST_F(CliRegistryTest, ExportPrintsTheLibraryTextAndExitCodes)
         {{"export", "HKEY_CURRENT_USER\\SOFTWARE\\VELK\\1.0"}, 0,
          exportRegistry("HKEY_CURRENT_USER\\SOFTWARE\\VELK\\1.0"), ""},
         {{"export", "HKEY_CLASSES_ROOT"}, 0, exportRegistry("HKEY_CLASSES_ROOT"), ""},
-        {{"export", "HKEY_CURRENT_USER\\Missing"}, 1, "", "HKEY_CURRENT_USER\\Missing"},
+        {{"export", "HKEY_CURRENT_USER\\Missing"}, 1, "", "no such key: HKEY_CURRENT_USER\\Missing"},
+        {{"export", "HKEY_LOCAL_MACHINE\\SOFTWARE"}, 2, "", "malformed key path"},
+        {{"export", "HKCU\\\\SOFTWARE"}, 2, "", "malformed key path"},
+        {{"export", "HKCU\\" + std::string(256, 'k')}, 2, "", "usage:"},
         {{"export", "--help"}, 0, "", ""},
         {{}, 2, "", "usage:"},
         {{"import"}, 2, "", "usage:"},
@@ -103,4 +107,21 @@ TEST_F(CliRegistryTest, ExportPrintsTheLibraryTextAndExitCodes)
     }
     EXPECT_NE(runCli({"export", "--help"}).out.find("usage: velk-cli registry export"),
               std::string::npos);
+}
+
+// A database the export cannot read is named, with what is wrong with it.
+TEST_F(CliRegistryTest, ExportSaysWhyTheDatabaseCannotBeRead)
+{
+    setString(HKEY_CURRENT_USER, "SOFTWARE\\VELK\\1.0", "Config", "x");
+    {
+        velk::test::DatabaseHolder other;
+        const CliRun run = runCli({"export"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "velk-cli registry: cannot read the registry database "
+                               + registryDatabasePath() + ": " + registryErrorText(ERROR_BUSY) + "\n");
+    }
+    velk::test::damageDatabase();
+    const CliRun run = runCli({"export", "HKCU"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(registryErrorText(ERROR_BADDB)), std::string::npos) << run.err;
 }

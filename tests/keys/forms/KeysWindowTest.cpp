@@ -3,9 +3,13 @@
 #include "KeysFormsFixture.h"
 
 #include "config/ConfigRecord.h"
+#include "keys/KeysFile.h"
 
 #include <QHeaderView>
 #include <QLabel>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velk::test {
 namespace {
@@ -371,6 +375,37 @@ INSTANTIATE_TEST_SUITE_P(
         FailedRead{"LengthMismatch", std::string("\xe8\x03\x00\x00xxxx", 8), false,
                    "ERROR! KEYS FILE CORRUPTED! UNABLE TO USE IT!", "VELK"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO (which would wait forever for a writer) and a well-formed file too big to
+// read fail like a missing file, at once, and leave nothing of the old list behind.
+TEST_F(KeysWindowTest, ReadOfAFifoOrAHugeFileFailsAtOnceAndEmptiesTheList)
+{
+    const std::string fifo = folder + "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = folder + "huge.velk";
+    const std::uint32_t size = 4 + 320 * (keysfile::kMaxRecords + 1);
+    writeFile(huge, std::string(reinterpret_cast<const char*>(&size), 4));
+    ASSERT_EQ(truncate(huge.c_str(), size), 0);
+    writeKeys(keysPath, {makeKey(1, "a"), makeKey(2, "b")});
+    open();
+    alarm(20); // a hang ends the test binary instead of stalling the run
+    for (const std::string& path : {fifo, huge}) {
+        SCOPED_TRACE(path);
+        child<QLineEdit>("Keys_Path")->setText(QString::fromStdString(keysPath));
+        click("Read_Butt");
+        ASSERT_EQ(list()->topLevelItemCount(), 2);
+        boxes.shown.clear();
+
+        child<QLineEdit>("Keys_Path")->setText(QString::fromStdString(path));
+        click("Read_Butt");
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0].text, "Error reading keys. No file on media.");
+        EXPECT_TRUE(form->keyStore().empty());
+        EXPECT_EQ(list()->topLevelItemCount(), 0);
+        EXPECT_FALSE(cursor.busy);
+    }
+    alarm(0);
+}
 
 TEST_F(KeysWindowTest, CorruptDefaultFileIsReportedOnOpening)
 {

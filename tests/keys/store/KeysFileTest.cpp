@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -197,4 +198,150 @@ TEST(KeyRecordText, IdentifiersUseTheHashZeroFourFormat)
         {1, "0x01"}, {10, "0x0a"}, {26, "0x1a"}, {255, "0xff"}, {256, "0x100"}};
     for (const auto& [id, text] : cases)
         EXPECT_EQ(formatKeyId(id), text);
+}
+
+namespace {
+
+// A sparse, well-formed keys file claiming `records` records of zeros.
+std::string sparseKeysFile(const std::string& path, std::uint64_t records)
+{
+    const std::uint64_t size = 4 + 320 * records;
+    const std::uint32_t total = static_cast<std::uint32_t>(size);
+    writeFile(path, std::string(reinterpret_cast<const char*>(&total), 4));
+    EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+    return path;
+}
+
+// Ends the test binary if a call blocks: a hang must fail, not stall the run.
+struct HangGuard {
+    HangGuard() { alarm(20); }
+    ~HangGuard() { alarm(0); }
+};
+
+} // namespace
+
+// A FIFO, a folder or a device where the keys file should be is not a keys file:
+// nothing waits for a writer that never comes, and the outcome is cannot open.
+TEST(KeysFile, NonRegularFilesCannotBeOpenedAndNothingWaits)
+{
+    const std::string folder = makeTempFolder("special");
+    ASSERT_EQ(mkfifo((folder + "fifo").c_str(), 0600), 0);
+    HangGuard guard;
+    for (const std::string& path : {folder + "fifo", folder, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        KeyStore store;
+        std::uint32_t counter = 0;
+        EXPECT_EQ(LoadKeysFile(path, store, counter), KeysFileOutcome::CannotOpen);
+        EXPECT_TRUE(store.empty());
+        KeyRecord found;
+        EXPECT_EQ(FindKeyInFile(path, 1, found), KeysFileOutcome::CannotOpen);
+        EXPECT_EQ(SaveKeysFile(path, KeyStore{makeKey(1)}), KeysFileOutcome::CannotOpen);
+    }
+    struct stat st {};
+    ASSERT_EQ(lstat((folder + "fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "a failed save leaves the FIFO where it was";
+}
+
+// A well-formed file of 4 GB (sparse, so it costs no disk) claims 13 million keys.
+// Reading it would take minutes and gigabytes: it cannot be opened, at once. The
+// largest file that is read still loads whole.
+TEST(KeysFile, FilesClaimingMoreRecordsThanTheLimitAreNotRead)
+{
+    const std::string folder = makeTempFolder("huge");
+    const std::string huge = sparseKeysFile(folder + "huge.velk", (UINT32_MAX - 4) / 320);
+    const std::string over = sparseKeysFile(folder + "over.velk", keysfile::kMaxRecords + 1);
+    const std::string limit = sparseKeysFile(folder + "limit.velk", keysfile::kMaxRecords);
+    for (const std::string& path : {huge, over}) {
+        SCOPED_TRACE(path);
+        KeyStore store;
+        std::uint32_t counter = 0;
+        EXPECT_EQ(LoadKeysFile(path, store, counter), KeysFileOutcome::CannotOpen);
+        EXPECT_TRUE(store.empty());
+        KeyRecord found;
+        EXPECT_EQ(FindKeyInFile(path, 1, found), KeysFileOutcome::CannotOpen);
+    }
+    KeyStore store;
+    std::uint32_t counter = 0;
+    EXPECT_EQ(LoadKeysFile(limit, store, counter), KeysFileOutcome::Loaded);
+    EXPECT_EQ(store.size(), keysfile::kMaxRecords);
+    FreeKeyStore(store);
+}
+
+// Memory that runs out while the records are read is a failed read that leaves
+// the store empty, not a crash.
+TEST(KeysFile, RunningOutOfMemoryWhileReadingIsAFailedRead)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reports allocation failures itself";
+#else
+    const std::string path = sparseKeysFile(makeTempFolder("memory") + "k.velk", keysfile::kMaxRecords);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Room for the program as it stands plus a few megabytes, not for 20 MB of keys.
+        std::ifstream statm("/proc/self/statm");
+        unsigned long pages = 0;
+        statm >> pages;
+        const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE))
+                            + 4 * 1024 * 1024;
+        const rlimit limit{room, room};
+        setrlimit(RLIMIT_AS, &limit);
+        KeyStore store;
+        std::uint32_t counter = 0;
+        const KeysFileOutcome outcome = LoadKeysFile(path, store, counter);
+        _exit(outcome == KeysFileOutcome::CannotOpen && store.empty() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+#endif
+}
+
+// A keys file reached through a symbolic link (to a removable drive, say) is saved
+// where the link points; the link stays a link, and nothing else is left in either
+// folder.
+TEST(KeysFile, SavingThroughASymbolicLinkWritesItsTarget)
+{
+    struct Case {
+        const char* what;
+        bool relative;
+        bool chain;
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"absolute link", false, false, true},
+        {"relative link", true, false, true},
+        {"link to a link", false, true, true},
+        {"link to a file not yet made", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string drive = makeTempFolder("drive");
+        const std::string home = makeTempFolder("home");
+        const std::string target = drive + "keys.velk";
+        if (c.targetExists)
+            writeFile(target, keysFileBytes({makeKey(1)}));
+        std::string pointsAt = c.relative ? "../" + drive.substr(drive.rfind('/', drive.size() - 2) + 1)
+                                                + "keys.velk"
+                                          : target;
+        if (c.chain) {
+            ASSERT_EQ(symlink(target.c_str(), (home + "middle").c_str()), 0);
+            pointsAt = home + "middle";
+        }
+        const std::string link = home + "keys.velk";
+        ASSERT_EQ(symlink(pointsAt.c_str(), link.c_str()), 0);
+
+        const KeyStore store{makeKey(1), makeKey(2)};
+        ASSERT_EQ(SaveKeysFile(link, store), KeysFileOutcome::Saved);
+        struct stat st {};
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link must stay a link";
+        EXPECT_EQ(readFile(target), keysFileBytes({makeKey(1), makeKey(2)}));
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(drive))
+            ++entries;
+        EXPECT_EQ(entries, 1u);
+    }
 }

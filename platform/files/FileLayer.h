@@ -8,9 +8,9 @@
 
 namespace velk {
 
-/// Every call the per-file procedures make to the file system, so that tests can
-/// make one of them fail (a full disk, a failed rename) or watch the bytes a wipe
-/// writes. The base class makes the real system calls; a test derives from it,
+/// Every call the per-file procedures and ReplacingFile make to the file system,
+/// so that tests can make one of them fail (a full disk, a failed rename) or watch
+/// the bytes a wipe writes. The base class makes the real system calls; a test derives from it,
 /// overrides what it needs and installs itself with setFileLayer. Results and errno
 /// are those of the system calls.
 class FileLayer {
@@ -30,6 +30,9 @@ public:
     virtual int lstat(const std::string& path, struct stat* st);
     virtual int fchmod(int fd, mode_t mode);
     virtual int rename(const std::string& from, const std::string& to);
+    /// Gives the file open at `fd` (an unnamed O_TMPFILE file) the name `to`;
+    /// fails with EEXIST when something lies there.
+    virtual int linkOpenFile(int fd, const std::string& to);
     virtual int unlink(const std::string& path);
     /// fcntl with an integer argument (leases and their signal).
     virtual int fcntl(int fd, int command, int argument);

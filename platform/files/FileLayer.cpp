@@ -82,6 +82,18 @@ int FileLayer::rename(const std::string& from, const std::string& to)
     return std::rename(from.c_str(), to.c_str());
 }
 
+int FileLayer::linkOpenFile(int fd, const std::string& to)
+{
+    // The /proc link needs no privilege; AT_EMPTY_PATH serves where /proc is
+    // missing but only with CAP_DAC_READ_SEARCH.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -1;
+    return ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH);
+}
+
 int FileLayer::unlink(const std::string& path) { return ::unlink(path.c_str()); }
 
 int FileLayer::fcntl(int fd, int command, int argument)

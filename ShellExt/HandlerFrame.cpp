@@ -1,0 +1,106 @@
+#include "HandlerFrame.h"
+
+#include "ShellCommand.h"
+#include "ShellExtModule.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace velk::shellext {
+
+HRESULT readSelection(IDataObject* data, std::vector<std::string>& selection)
+{
+    selection.clear();
+    if (!data)
+        return E_INVALIDARG;
+    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium;
+    if (FAILED(data->GetData(&format, &medium)))
+        return E_INVALIDARG;
+    auto drop = static_cast<HDROP>(GlobalLock(medium.hGlobal));
+    if (!drop) {
+        ReleaseStgMedium(&medium);
+        return E_INVALIDARG;
+    }
+    HRESULT result = S_OK;
+    for (UINT i = 0; i < DragQueryFileA(drop, kQueryFileCount, nullptr, 0); ++i) {
+        // The length is asked first: a fixed buffer would cut a long path and hand
+        // the commands the name of some other file.
+        const UINT length = DragQueryFileA(drop, i, nullptr, 0);
+        std::string path(length, '\0');
+        if (length == 0 || DragQueryFileA(drop, i, path.data(), length + 1) != length) {
+            result = E_INVALIDARG;
+            continue;
+        }
+        selection.push_back(std::move(path));
+        result = S_OK;
+    }
+    GlobalUnlock(medium.hGlobal);
+    ReleaseStgMedium(&medium);
+    return result;
+}
+
+HRESULT insertEntries(const HandlerEntries& entries, HMENU menu, UINT index, UINT firstId,
+                      UINT flags)
+{
+    if (flags & CMF_DEFAULTONLY)
+        return 0;
+    for (UINT i = 0; i < entries.size(); ++i)
+        InsertMenuA(menu, index + i, MF_BYPOSITION | MF_STRING, firstId + i, entries[i].menuText);
+    return static_cast<HRESULT>(entries.size());
+}
+
+HRESULT copyHelpText(const HandlerEntries& entries, UINT_PTR offset, UINT type, char* name,
+                     UINT size)
+{
+    if (offset >= entries.size())
+        return E_INVALIDARG;
+    if (type != GCS_HELPTEXTA && type != GCS_HELPTEXTW)
+        return S_OK;
+    if (!name || size == 0)
+        return S_OK;
+    const std::string text = entries[offset].helpText;
+    const std::size_t copied = std::min<std::size_t>(text.size(), size - 1);
+    if (type == GCS_HELPTEXTA) {
+        std::copy_n(text.begin(), copied, name);
+        name[copied] = '\0';
+    } else {
+        // The help texts are ASCII, so each character is one UTF-16 unit.
+        auto* wide = reinterpret_cast<char16_t*>(name);
+        for (std::size_t i = 0; i < copied; ++i)
+            wide[i] = static_cast<unsigned char>(text[i]);
+        wide[copied] = u'\0';
+    }
+    return S_OK;
+}
+
+HRESULT runEntry(const HandlerEntries& entries, CMINVOKECOMMANDINFO* info,
+                 const std::vector<std::string>& selection)
+{
+    if (!info || !isIntResource(info->lpVerb) || verbOffset(info->lpVerb) >= entries.size())
+        return E_INVALIDARG;
+    // The windows belong to the host's application object; without one there is
+    // nothing to show them with.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fputs("VelkMenu: the host has no QApplication; the command cannot show its windows\n",
+                   stderr);
+        return E_UNEXPECTED;
+    }
+    // One command at a time: the per-file procedures share one progress state and
+    // one current key, and a second command would run inside the first one's event
+    // loop. Its progress window comes to the front instead.
+    if (ShellCommand::raiseRunning())
+        return S_OK;
+    // The command's windows keep the module loaded until they are gone.
+    lockModule();
+    {
+        ShellCommand command(selection, static_cast<QWidget*>(info->hwnd));
+        (command.*entries[verbOffset(info->lpVerb)].command)();
+    }
+    unlockModule();
+    return S_OK;
+}
+
+} // namespace velk::shellext

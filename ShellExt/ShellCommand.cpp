@@ -1,0 +1,145 @@
+#include "ShellCommand.h"
+
+#include "batch/SourceWipe.h"
+#include "batch/ViewCopy.h"
+#include "cipher/file/FileProcedures.h"
+#include "config/Config.h"
+#include "keys/Keys_Manag.h"
+#include "platform/launch/Launcher.h"
+#include "platform/progress/ProgressTarget.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/HostServices.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/QtServices.h"
+#include "progress/Progress_Dlg.h"
+
+#include <cstdio>
+#include <dlfcn.h>
+
+namespace velk::shellext {
+namespace {
+
+// The progress window of the command under way, if any (commands run one at a time).
+TProgressDlg* g_running = nullptr;
+
+} // namespace
+
+void ShellCommand::installServices()
+{
+    installQtServices();
+    setLaunchService(nullptr);
+    const auto hook = reinterpret_cast<HostServicesHook>(dlsym(RTLD_DEFAULT, kHostServicesSymbol));
+    if (!hook)
+        return;
+    if (const VelkHostServices* host = hook()) {
+        if (host->messages)
+            setMessageBoxService(host->messages);
+        if (host->dialogs)
+            setFileDialogService(host->dialogs);
+        if (host->launcher)
+            setLaunchService(host->launcher);
+    }
+}
+
+ShellCommand::ShellCommand(const std::vector<std::string>& selection, QWidget* owner)
+    : m_files(selection)
+    , m_owner(owner)
+{
+    installServices();
+    m_keys = std::make_unique<TKManag_Form>();
+    m_progress = std::make_unique<TProgressDlg>(TProgressDlg::Variant::ShellExtension);
+    setProgressTarget(m_progress.get());
+    setWipeMessageOwner(nullptr);
+    setSelectionCount(m_files.size());
+    g_running = m_progress.get();
+}
+
+ShellCommand::~ShellCommand()
+{
+    g_running = nullptr;
+    setProgressTarget(nullptr);
+    // A key chosen here lasts for this one command.
+    ClearCurrentKey();
+    m_progress.reset();
+    m_keys.reset();
+}
+
+bool ShellCommand::raiseRunning()
+{
+    if (!g_running)
+        return false;
+    g_running->show();
+    g_running->raise();
+    g_running->activateWindow();
+    return true;
+}
+
+bool ShellCommand::SelectCommandKey()
+{
+    ClearCurrentKey();
+    LoadConfig(Config, m_owner);
+    return m_keys->exec() == QDialog::Accepted;
+}
+
+void ShellCommand::EncryptSelection()
+{
+    if (!SelectCommandKey())
+        return;
+    std::vector<std::string> done;
+    for (const std::string& path : m_files)
+        if (EncryptOneFile(path) == 0)
+            done.push_back(path);
+    OfferSourceWipe(m_progress.get(), done, m_files.size());
+}
+
+void ShellCommand::WipeSelection()
+{
+    if (showMessage(m_owner,
+                    "WARNING: This operation is NOT reversible and it will destroy ALL data in "
+                    "selected files. Continue?",
+                    kAppTitle, MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    if (m_files.empty())
+        return;
+    std::size_t failed = 0;
+    for (const std::string& path : m_files)
+        if (WipeOneFile(path) != 0)
+            ++failed;
+    if (failed == 0) {
+        showMessage(m_owner, "SUCCESS. All files wiped.", kAppTitle, MB_ICONINFORMATION);
+        return;
+    }
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "WARNING: %d files not wiped. Maybe they are currently used by another application.",
+                  static_cast<int>(failed));
+    showMessage(m_owner, text, kAppTitle, MB_ICONWARNING);
+}
+
+void ShellCommand::DecryptSelection()
+{
+    if (!SelectCommandKey())
+        return;
+    std::vector<std::string> done;
+    for (const std::string& path : m_files)
+        if (DecryptOneFile(path, 0) == 0)
+            done.push_back(path);
+    OfferSourceWipe(m_progress.get(), done, m_files.size());
+}
+
+void ShellCommand::ViewSelection()
+{
+    if (showMessage(m_owner,
+                    "WARNING: Viewing a file means decrypting it temporarily into hard-disk and call "
+                    "the associate viewer.\nSome traces of decrypted file can remain in memory.\n"
+                    "It's recommended to decrypt the file manually and then to wipe it.\n\n"
+                    " Do you still want to continue?",
+                    kAppTitle, MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    if (!SelectCommandKey())
+        return;
+    for (const std::string& path : m_files)
+        ViewEncryptedFile({m_owner, m_progress.get()}, path, true);
+}
+
+} // namespace velk::shellext

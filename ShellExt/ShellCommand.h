@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+class TKManag_Form;
+class TProgressDlg;
+
+namespace velk::shellext {
+
+/// One command chosen from a context menu: its windows (the keys window with its two
+/// new-key steps, and the progress window), created for the command and destroyed
+/// with it, and the four commands of the two handlers. The configuration and the
+/// current key are the module's own: loaded by each command that needs a key, never
+/// saved, and the key wiped when the command ends.
+class ShellCommand {
+public:
+    /// `selection`: the handler's paths; `owner`: the window that invoked the command
+    /// (null for none), owner of most messages.
+    ShellCommand(const std::vector<std::string>& selection, QWidget* owner);
+    ~ShellCommand();
+    ShellCommand(const ShellCommand&) = delete;
+    ShellCommand& operator=(const ShellCommand&) = delete;
+
+    /// Raises the progress window of the command that is running, if one is; true then.
+    static bool raiseRunning();
+
+    /// Loads the configuration and the current key (messages owned by the invoking
+    /// window), then shows the keys window; true when it closed with a key chosen.
+    bool SelectCommandKey();
+
+    void EncryptSelection();
+    void WipeSelection();
+    void DecryptSelection();
+    void ViewSelection();
+
+private:
+    /// The message-box, dialog and launch services: the host's when it offers them,
+    /// else the module's own Qt services.
+    static void installServices();
+
+    std::vector<std::string> m_files;
+    QWidget* m_owner;
+    std::unique_ptr<TKManag_Form> m_keys;
+    std::unique_ptr<TProgressDlg> m_progress;
+};
+
+} // namespace velk::shellext

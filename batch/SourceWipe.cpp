@@ -1,0 +1,60 @@
+#include "SourceWipe.h"
+
+#include "cipher/file/FileProcedures.h"
+#include "platform/signals/StopSignals.h"
+#include "platform/ui/MessageBox.h"
+
+#include <cstdio>
+
+namespace velk {
+namespace {
+
+std::string counts(const char* format, std::size_t a, std::size_t b)
+{
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, static_cast<int>(a), static_cast<int>(b));
+    return buffer;
+}
+
+} // namespace
+
+std::string formatWithPath(const char* format, const std::string& path)
+{
+    const int n = std::snprintf(nullptr, 0, format, path.c_str());
+    std::string out(static_cast<std::size_t>(n), '\0');
+    std::snprintf(out.data(), out.size() + 1, format, path.c_str());
+    return out;
+}
+
+std::string notDeletedText(const std::string& path)
+{
+    return formatWithPath("ERROR: File\n%s\n not deleted! Maybe file used by another application.",
+                          path);
+}
+
+void OfferSourceWipe(QWidget* owner, const std::vector<std::string>& done, std::size_t selected)
+{
+    if (done.empty())
+        return;
+    const std::string question = counts(
+        "Operation completed: WIPE (DELETE) original of successfully (%d\\%d) encrypted files?\n",
+        done.size(), selected);
+    if (showMessage(owner, question, kAppTitle, MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    std::size_t wiped = 0;
+    for (const std::string& path : done) {
+        const int result = WipeOneFile(path);
+        // A stop signal ends the batch as Cancel would: no further file, no report.
+        if (stopRequested())
+            return;
+        if (result == 0) {
+            ++wiped;
+            continue;
+        }
+        showMessage(owner, notDeletedText(path), kAppTitle, MB_ICONERROR);
+    }
+    showMessage(owner, counts("Operation completed: %d\\%d files wiped.", wiped, done.size()),
+                kAppTitle, MB_ICONINFORMATION);
+}
+
+} // namespace velk

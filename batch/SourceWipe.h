@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace velk {
+
+/// The question after an Encrypt or Decrypt batch: with `done` (the files that
+/// succeeded) not empty, asks whether to wipe them, wipes them on Yes and reports
+/// each failure and the total. Every message is owned by `owner` (the progress window).
+void OfferSourceWipe(QWidget* owner, const std::vector<std::string>& done, std::size_t selected);
+
+/// printf with one string argument, at any length.
+std::string formatWithPath(const char* format, const std::string& path);
+
+/// "ERROR: File\n%s\n not deleted! ..." for `path`.
+std::string notDeletedText(const std::string& path);
+
+} // namespace velk

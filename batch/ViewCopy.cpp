@@ -1,0 +1,69 @@
+#include "ViewCopy.h"
+
+#include "SourceWipe.h"
+
+#include "cipher/file/FileProcedures.h"
+#include "platform/launch/Launcher.h"
+#include "platform/progress/ProgressTarget.h"
+#include "platform/ui/MessageBox.h"
+
+#include <QElapsedTimer>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace velk {
+namespace {
+
+void showViewCopy(QWidget* owner, const std::string& copy)
+{
+    LaunchService& launcher = launchService();
+    QElapsedTimer clock;
+    clock.start();
+    LaunchResult launched = launcher.launchDocument(copy);
+    if (launched.status == LaunchStatus::NoAssociation) {
+        launched = launcher.launchWithTextEditor(copy);
+        if (launched.status != LaunchStatus::Ok) {
+            showMessage(owner, "ERROR: Cannot execute/open file or associated application",
+                        kAppTitle, MB_ICONERROR);
+            return;
+        }
+    } else if (launched.status != LaunchStatus::Ok) {
+        showMessage(owner, "ERROR: Cannot execute/open file. ", kAppTitle, MB_ICONERROR);
+        return;
+    }
+    if (launched.pid)
+        launcher.waitForProcess(*launched.pid);
+    // Many viewers hand the document to a copy of themselves that is already
+    // running and end at once, or start over D-Bus with no process to wait for.
+    // Wiping then would destroy the copy before it was ever shown.
+    if (!launched.pid || clock.elapsed() < kViewerTrustMs)
+        showMessage(owner,
+                    "The file is open in another program.\nClose this message when you have finished "
+                    "viewing it; the decrypted copy will then be wiped.",
+                    kAppTitle, MB_ICONINFORMATION);
+}
+
+} // namespace
+
+void ViewEncryptedFile(const ViewOwners& owners, const std::string& path, bool settleBeforeViewer)
+{
+    const std::string copy = ViewTempPath(path);
+    if (copy.empty())
+        return;
+    if (::unlink(copy.c_str()) != 0 && errno != ENOENT)
+        showMessage(owners.window,
+                    "ERROR: Cannot delete temporary file. Maybe file used by another application.\n"
+                    "WARNING: DECRYPTED FILE YET PRESENT ON COMPUTER!!",
+                    kAppTitle, MB_ICONERROR);
+    if (DecryptOneFile(path, 1) != 0)
+        return;
+    progressTarget().hideDisplay();
+    if (settleBeforeViewer)
+        progressTarget().processEvents();
+    showViewCopy(owners.window, copy);
+    if (WipeOneFile(copy) != 0)
+        showMessage(owners.progress, notDeletedText(copy), kAppTitle, MB_ICONERROR);
+}
+
+} // namespace velk

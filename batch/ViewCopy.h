@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+namespace velk {
+
+/// How long a viewer must have run for VELK to trust that it showed the copy.
+inline constexpr int kViewerTrustMs = 2000;
+
+/// Owners of the messages of one view.
+struct ViewOwners {
+    QWidget* window = nullptr;   ///< the window that ran the command
+    QWidget* progress = nullptr; ///< the progress window: hidden before the viewer, owns the wipe error
+};
+
+/// Views one encrypted file: removes a stale copy (saying so when it cannot), writes
+/// the decrypted copy to ViewTempPath, hides the progress window (and, when
+/// `settleBeforeViewer`, lets it leave the screen), opens the copy with its default
+/// application or the text editor, waits for that program, and wipes the copy. A
+/// viewer that cannot be waited for, or that ends at once (it handed the document to
+/// a running copy of itself), is followed by a message that keeps the copy until the
+/// user closes it. A name that leaves nothing once ".velf" is removed is skipped.
+void ViewEncryptedFile(const ViewOwners& owners, const std::string& path, bool settleBeforeViewer);
+
+} // namespace velk

@@ -1,0 +1,84 @@
+#include "FileFailure.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace velk {
+namespace {
+
+FileFailure g_last;
+
+} // namespace
+
+FileFailure lastFileFailure()
+{
+    return g_last;
+}
+
+void recordFileFailure(FileFailure::Reason reason, int error)
+{
+    g_last = {reason, reason == FileFailure::Reason::System ? error : 0};
+}
+
+void recordSystemFailure(int error)
+{
+    recordFileFailure(FileFailure::Reason::System, error);
+}
+
+void recordUnfinishedRun(bool aborted, int outputError)
+{
+    if (aborted)
+        recordFileFailure(FileFailure::Reason::Cancelled);
+    else if (g_last.reason == FileFailure::Reason::None)
+        recordSystemFailure(outputError);
+}
+
+void clearFileFailure()
+{
+    g_last = {};
+}
+
+std::string describeFileFailure(const FileFailure& failure)
+{
+    using Reason = FileFailure::Reason;
+    switch (failure.reason) {
+    case Reason::None:
+        return {};
+    case Reason::Declined:
+        return "output exists and was kept";
+    case Reason::Cancelled:
+        return "cancelled";
+    case Reason::NotRegularFile:
+        return "not a regular file";
+    case Reason::NotAbsolute:
+        return "not an absolute path";
+    case Reason::ReadOnly:
+        return "read-only file";
+    case Reason::InUse:
+        return "file in use by another program";
+    case Reason::TooLarge:
+        return "file of 4 GB or more";
+    case Reason::NoOutputName:
+        return "no output name: the name has five characters or fewer";
+    case Reason::System:
+        break;
+    }
+    switch (failure.error) {
+    case EISDIR:
+        return "a folder is in the way";
+    case ENAMETOOLONG:
+        return "name too long";
+    case 0:
+        return "unknown error";
+    default: {
+        // The C library's text, its capital lowered to read on after "not wiped: ".
+        std::string text = std::strerror(failure.error);
+        if (!text.empty())
+            text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+        return text;
+    }
+    }
+}
+
+} // namespace velk

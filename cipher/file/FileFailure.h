@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+namespace velk {
+
+/// Why the last EncryptOneFile, DecryptOneFile or WipeOneFile returned 1. The
+/// procedures keep their 0/1 results for the windows; a front end that can say
+/// more (the command line) reads this afterwards. Each call resets it.
+struct FileFailure {
+    enum class Reason {
+        None,            ///< the last call succeeded
+        Declined,        ///< the user kept the existing output
+        Cancelled,       ///< Cancel, or a stop signal
+        NotRegularFile,  ///< a folder, link, device or pipe where a file belongs
+        NotAbsolute,     ///< a wipe of a relative path
+        ReadOnly,        ///< no write permission for anyone: not wiped
+        InUse,           ///< another process has the file open (or opened it)
+        TooLarge,        ///< a wipe of 4 GB or more
+        NoOutputName,    ///< nothing of the name remains for the output
+        System,          ///< the system call's error number says why
+    };
+    Reason reason = Reason::None;
+    int error = 0; ///< errno of the failing call, for Reason::System
+};
+
+/// The outcome of the last per-file call.
+FileFailure lastFileFailure();
+
+/// Records why the running call fails; the error number only counts for System.
+void recordFileFailure(FileFailure::Reason reason, int error = 0);
+
+/// Records the system error `error` (an errno value).
+void recordSystemFailure(int error);
+
+/// After an encryption or decryption that did not complete: Cancelled when it
+/// was aborted, else the failure its failing step recorded, else the output's
+/// error `outputError` (errno of its failing call).
+void recordUnfinishedRun(bool aborted, int outputError);
+
+/// Forgets the last failure; every per-file call starts with it.
+void clearFileFailure();
+
+/// A short lower-case text for a user: "no space left on device", "read-only
+/// file", "cancelled", ...; empty for Reason::None.
+std::string describeFileFailure(const FileFailure& failure);
+
+} // namespace velk

@@ -1,0 +1,62 @@
+// velk-cli integration on|off|status: the options window's "Shell Integration Active"
+// for scripted set-ups, through the very same code.
+#include "Commands.h"
+
+#include "integration/FileManagerActions.h"
+#include "integration/IntegrationSwitch.h"
+#include "integration/ShellIntegration.h"
+#include "platform/paths/Paths.h"
+
+#include <cstdio>
+
+namespace velk::cli {
+namespace {
+
+const char* const kIntegrationUsage =
+    "usage: velk-cli integration on|off|status\n"
+    "\n"
+    "  on       write the context-menu registry entries and the file managers' actions\n"
+    "           (Dolphin, Nautilus, Nemo, Thunar), as Options does with \"Shell Integration\n"
+    "           Active\" checked\n"
+    "  off      remove them again (only VELK's own actions)\n"
+    "  status   say what is present\n";
+
+int reportFailures(const std::vector<std::string>& failed)
+{
+    for (const std::string& line : failed)
+        std::fprintf(stderr, "velk-cli: %s\n", line.c_str());
+    return failed.empty() ? kExitOk : kExitFailed;
+}
+
+} // namespace
+
+int runIntegrationCommand(const std::vector<std::string>& args)
+{
+    const std::string action = args.size() == 1 ? args[0] : "";
+    if (action == "--help" || action == "-h") {
+        std::fputs(kIntegrationUsage, stdout);
+        return kExitOk;
+    }
+    if (action == "on") {
+        const integration::IntegrationPrograms programs = integration::locatePrograms(programFile());
+        const int result = reportFailures(integration::switchShellIntegrationOn(programs));
+        std::printf("Shell integration on: %s and %s\n", programs.mainProgram.c_str(),
+                    programs.shellHost.c_str());
+        return result;
+    }
+    if (action == "off") {
+        const int result = reportFailures(integration::switchShellIntegrationOff());
+        std::printf("Shell integration off\n");
+        return result;
+    }
+    if (action == "status") {
+        std::printf("Registry entries: %s\n", isShellIntegrationActive() ? "present" : "absent");
+        for (const std::string& line : integration::describeFileManagerActions())
+            std::printf("%s\n", line.c_str());
+        return kExitOk;
+    }
+    std::fputs(kIntegrationUsage, stderr);
+    return kExitUsage;
+}
+
+} // namespace velk::cli

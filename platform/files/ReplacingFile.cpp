@@ -1,0 +1,286 @@
+#include "ReplacingFile.h"
+
+#include "FileLayer.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velk {
+namespace {
+
+constexpr int kCreateAttempts = 16;
+// Leaves room for the dot and the suffix within the 255 bytes of a file name.
+constexpr std::size_t kMaxNameInTemp = 200;
+// As the kernel's own limit on links followed in one lookup.
+constexpr int kMaxLinkHops = 40;
+
+// A suffix nobody can predict, so that no one can prepare the name in advance.
+std::string randomSuffix()
+{
+    std::uint8_t bytes[6] = {};
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+        for (auto& b : bytes)
+            b = static_cast<std::uint8_t>(std::rand());
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string suffix;
+    for (std::uint8_t b : bytes)
+        suffix += kDigits[b % 62];
+    return suffix;
+}
+
+// The folder part with its trailing '/', empty for a bare name.
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string openableFolder(const std::string& folder)
+{
+    return folder.empty() ? std::string(".") : folder;
+}
+
+// Whether a hidden temporary name may stand in for an unnamed file: the file
+// system or the kernel does not know O_TMPFILE.
+bool unnamedFilesRefused(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+} // namespace
+
+ReplacingFile::ReplacingFile(std::string finalPath, Options options)
+    : m_finalPath(std::move(finalPath)), m_options(options)
+{
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    discard();
+}
+
+bool ReplacingFile::resolveTarget()
+{
+    m_targetPath = m_finalPath;
+    if (!m_options.followLink)
+        return true;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (fileLayer().lstat(m_targetPath, &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(m_targetPath.c_str(), link, sizeof link);
+        if (n < 0)
+            return false;
+        if (static_cast<std::size_t>(n) == sizeof link) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const std::string target(link, static_cast<std::size_t>(n));
+        m_targetPath = target.front() == '/' ? target : folderOf(m_targetPath) + target;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+bool ReplacingFile::create()
+{
+    discard();
+    if (!createFile()) {
+        m_error = errno;
+        return false;
+    }
+    return true;
+}
+
+bool ReplacingFile::createFile()
+{
+    if (!resolveTarget())
+        return false;
+    const std::string folder = folderOf(m_targetPath);
+    const std::string name = nameOf(m_targetPath);
+    // Doomed outputs fail here, not after the whole file has been written.
+    struct stat st {};
+    if (name.empty() || (fileLayer().lstat(m_targetPath, &st) == 0 && S_ISDIR(st.st_mode))) {
+        errno = EISDIR;
+        return false;
+    }
+    const long nameMax = ::pathconf(openableFolder(folder).c_str(), _PC_NAME_MAX);
+    if (m_targetPath.size() >= PATH_MAX ||
+        (nameMax > 0 && name.size() > static_cast<std::size_t>(nameMax))) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+
+    const int fd = fileLayer().open(openableFolder(folder), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        m_fd = fd;
+        m_unnamed = true;
+        return true;
+    }
+    if (!unnamedFilesRefused(errno))
+        return false;
+    return createNamed(folder, name);
+}
+
+bool ReplacingFile::createNamed(const std::string& folder, const std::string& name)
+{
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        const std::string candidate =
+            folder + "." + name.substr(0, kMaxNameInTemp) + "." + randomSuffix() + ".part";
+        const int fd = fileLayer().open(
+            candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_unnamed = false;
+            m_tempPath = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool ReplacingFile::write(const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = fileLayer().write(m_fd, bytes, size);
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            m_error = errno;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void ReplacingFile::startWriteback()
+{
+    // Only a hint: commit() still flushes, so a failure here changes nothing.
+    if (m_fd >= 0)
+        fileLayer().syncFileRange(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+bool ReplacingFile::writeAt(std::uint64_t offset, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = fileLayer().pwrite(m_fd, bytes, size, static_cast<off_t>(offset));
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            m_error = errno;
+            return false;
+        }
+        bytes += n;
+        offset += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+mode_t ReplacingFile::finalMode() const
+{
+    struct stat old {};
+    if (m_options.keepExistingMode && fileLayer().lstat(m_targetPath, &old) == 0 &&
+        S_ISREG(old.st_mode))
+        return old.st_mode & 0777;
+    return m_options.mode & 0777;
+}
+
+bool ReplacingFile::linkIntoPlace()
+{
+    FileLayer& files = fileLayer();
+    if (files.linkOpenFile(m_fd, m_targetPath) == 0)
+        return true;
+    if (errno != EEXIST)
+        return false;
+    // Something lies at the name: a link can only make a new name, and the
+    // rename then replaces the old file in one step.
+    const std::string folder = folderOf(m_targetPath);
+    const std::string name = nameOf(m_targetPath).substr(0, kMaxNameInTemp);
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        const std::string candidate = folder + "." + name + "." + randomSuffix() + ".part";
+        if (files.linkOpenFile(m_fd, candidate) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (files.rename(candidate, m_targetPath) == 0)
+            return true;
+        const int error = errno;
+        files.unlink(candidate);
+        errno = error;
+        return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool ReplacingFile::commit()
+{
+    if (m_fd < 0) {
+        errno = m_error = EBADF;
+        return false;
+    }
+    FileLayer& files = fileLayer();
+    bool placed = files.fchmod(m_fd, finalMode()) == 0 && files.fsync(m_fd) == 0;
+    if (placed && m_unnamed) {
+        // Linked while still open: an unnamed file has no other way in. Its data
+        // is on the device already, so a close that fails now changes nothing.
+        placed = linkIntoPlace();
+        const int error = errno;
+        files.close(m_fd);
+        m_fd = -1;
+        errno = error;
+    } else if (placed) {
+        placed = files.close(m_fd) == 0;
+        m_fd = -1;
+        placed = placed && files.rename(m_tempPath, m_targetPath) == 0;
+    }
+    const int error = errno;
+    if (!placed) {
+        discard();
+        errno = m_error = error;
+        return false;
+    }
+    m_tempPath.clear();
+    // The new name itself must survive a power cut too.
+    const int folder = files.open(openableFolder(folderOf(m_targetPath)),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        files.fsync(folder);
+        files.close(folder);
+    }
+    return true;
+}
+
+void ReplacingFile::discard()
+{
+    if (m_fd >= 0) {
+        fileLayer().close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.empty()) {
+        fileLayer().unlink(m_tempPath);
+        m_tempPath.clear();
+    }
+}
+
+} // namespace velk

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+namespace velk {
+
+/// A file that replaces whatever lies at its final path only once it is complete.
+/// It is written as an unnamed file (O_TMPFILE) in the final path's folder, so a
+/// killed process leaves nothing under any name, and at commit it is flushed,
+/// linked in and renamed over the final path in one step. Where the file system
+/// refuses unnamed files, a fresh hidden name beside the final path (created
+/// exclusively, never through a symbolic link) stands in for it; only a kill can
+/// then leave that one behind. Until commit() succeeds the old file stays as it
+/// was; a failed write, a discard or the destructor drops what was written.
+/// Uses the installed FileLayer for every call, no Qt.
+class ReplacingFile {
+public:
+    /// How the finished file is placed and what permissions it gets.
+    struct Options {
+        /// Permission bits of a file that replaces nothing.
+        mode_t mode = 0600;
+        /// A regular file already at the path keeps its own permission bits.
+        bool keepExistingMode = true;
+        /// A symbolic link at the path: write beside its target and replace the
+        /// target, as reading through the link would find it. Otherwise the link
+        /// itself is replaced and nothing is written through it.
+        bool followLink = true;
+    };
+
+    ReplacingFile(std::string finalPath, Options options);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    /// Checks that the file can take its place and creates it; false (errno set)
+    /// when it cannot. A folder at the final path gives EISDIR, a name longer
+    /// than its folder allows ENAMETOOLONG, a link chain that never ends ELOOP,
+    /// all before anything is written.
+    bool create();
+    /// Appends all bytes; false (errno set) when any could not be written.
+    bool write(const void* data, std::size_t size);
+    /// Asks the device to start writing out what was written so far, without
+    /// waiting for it, so that the flush of commit() finds little left to do.
+    void startWriteback();
+    /// Writes bytes at an offset already written (a header filled in last).
+    bool writeAt(std::uint64_t offset, const void* data, std::size_t size);
+    /// Flushes, closes and moves into place; false (errno set; nothing left
+    /// behind, old file untouched) when any step fails.
+    bool commit();
+    /// Drops what was written; the old file stays.
+    void discard();
+
+    /// Where the file goes: the final path, or a link's target.
+    const std::string& targetPath() const { return m_targetPath; }
+    /// The hidden name used where unnamed files are refused; empty otherwise.
+    const std::string& temporaryPath() const { return m_tempPath; }
+    /// errno of the last call that returned false, 0 before any did.
+    int error() const { return m_error; }
+
+private:
+    bool createFile();
+    bool resolveTarget();
+    bool createNamed(const std::string& folder, const std::string& name);
+    bool linkIntoPlace();
+    mode_t finalMode() const;
+
+    std::string m_finalPath;
+    std::string m_targetPath;
+    std::string m_tempPath;
+    Options m_options;
+    int m_fd = -1;
+    bool m_unnamed = false;
+    int m_error = 0;
+};
+
+} // namespace velk

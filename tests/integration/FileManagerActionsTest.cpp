@@ -1,0 +1,239 @@
+// The per-user actions that bring the context-menu entries into Dolphin, Nautilus,
+// Nemo and Thunar.
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScriptedServices.h"
+
+#include "integration/FileManagerActions.h"
+#include "integration/IntegrationSwitch.h"
+#include "integration/ShellIntegration.h"
+#include "integration/ThunarActions.h"
+
+#include <glib.h>
+
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace velk;
+using namespace velk::integration;
+using namespace velk::test;
+
+namespace {
+
+const std::string kUserAction =
+    "<action>\n\t<icon>gimp</icon>\n\t<name>Edit &amp; print</name>\n\t<unique-id>1700000000-1</unique-id>\n"
+    "\t<command>gimp %f</command>\n\t<patterns>*.png</patterns>\n\t<image-files/>\n</action>";
+
+// A velk-shell stand-in that prints its arguments one a line; its path holds a
+// blank and quotes, as a user's home folder may.
+std::string makeRecordingShellHost()
+{
+    const std::string folder = makeTempFolder("it's a \"host\"");
+    const std::string host = folder + "velk-shell";
+    writeFile(host, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done\n");
+    chmod(host.c_str(), 0755);
+    return host;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+        out.push_back(text.substr(from, at - from));
+    return out;
+}
+
+// Thunar's command as Thunar runs it: %F replaced by the quoted paths, the line split
+// as a shell splits it.
+std::vector<std::string> runThunarCommand(const std::string& command, const std::vector<std::string>& files)
+{
+    std::string quoted;
+    for (const std::string& f : files) {
+        gchar* q = g_shell_quote(f.c_str());
+        quoted += std::string(" ") + q;
+        g_free(q);
+    }
+    std::string line = command;
+    line.replace(line.find(" %F"), 3, quoted);
+    gint argc = 0;
+    gchar** argv = nullptr;
+    EXPECT_TRUE(g_shell_parse_argv(line.c_str(), &argc, &argv, nullptr));
+    std::vector<std::string> args(argv, argv + argc);
+    g_strfreev(argv);
+    return lines(runProcess(args).out);
+}
+
+struct ThunarAction {
+    std::string uniqueId, name, command, patterns;
+};
+
+std::vector<ThunarAction> readThunarActions(bool& wellFormed)
+{
+    QXmlStreamReader reader(QByteArray::fromStdString(readFile(thunarActionsPath())));
+    std::vector<ThunarAction> actions;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        if (reader.name() == QLatin1String("action"))
+            actions.emplace_back();
+        else if (!actions.empty() && reader.name() == QLatin1String("unique-id"))
+            actions.back().uniqueId = reader.readElementText().toStdString();
+        else if (!actions.empty() && reader.name() == QLatin1String("name"))
+            actions.back().name = reader.readElementText().toStdString();
+        else if (!actions.empty() && reader.name() == QLatin1String("command"))
+            actions.back().command = reader.readElementText().toStdString();
+        else if (!actions.empty() && reader.name() == QLatin1String("patterns"))
+            actions.back().patterns = reader.readElementText().toStdString();
+    }
+    wellFormed = !reader.hasError();
+    return actions;
+}
+
+class FileManagerActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        removeFileManagerActions();
+        ::unlink(thunarActionsPath().c_str());
+    }
+};
+
+} // namespace
+
+TEST_F(FileManagerActionsTest, DesktopFormsPassTheirValidator)
+{
+    ASSERT_TRUE(writeFileManagerActions(makeRecordingShellHost()).empty());
+    for (const std::string& path : actionFilePaths()) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(fileExists(path));
+        struct stat info{};
+        ::stat(path.c_str(), &info);
+        if (path.find("/kio/servicemenus/") != std::string::npos) {
+            EXPECT_TRUE(info.st_mode & S_IXUSR); // Dolphin runs only executable menus
+            const ProcessResult check = runProcess({"/usr/bin/desktop-file-validate", path});
+            EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+        } else if (path.find(".nemo_action") != std::string::npos) {
+            GKeyFile* file = g_key_file_new();
+            EXPECT_TRUE(g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr));
+            gchar* name = g_key_file_get_string(file, "Nemo Action", "Name", nullptr);
+            EXPECT_NE(name, nullptr);
+            g_free(name);
+            g_key_file_free(file);
+        } else {
+            EXPECT_TRUE(info.st_mode & S_IXUSR); // Nautilus scripts
+        }
+    }
+}
+
+TEST_F(FileManagerActionsTest, EveryActionHandsTheFilesToVelkShellIntact)
+{
+    const std::string host = makeRecordingShellHost();
+    ASSERT_TRUE(writeFileManagerActions(host).empty());
+    const std::vector<std::string> files = {"/tmp/a b.txt", "/tmp/it's \"q\" $HOME `x`.velf"};
+
+    // Nautilus runs the script with the selected files as arguments.
+    for (const ActionEntry& entry : kActionEntries) {
+        const std::string script = std::string(std::getenv("XDG_DATA_HOME")) + "/nautilus/scripts/" + entry.text;
+        std::vector<std::string> args = {script};
+        args.insert(args.end(), files.begin(), files.end());
+        const std::vector<std::string> expected = {"--invoke", entry.text, files[0], files[1]};
+        EXPECT_EQ(lines(runProcess(args).out), expected) << script;
+    }
+
+    bool wellFormed = false;
+    const std::vector<ThunarAction> actions = readThunarActions(wellFormed);
+    EXPECT_TRUE(wellFormed);
+    ASSERT_EQ(actions.size(), std::size(kActionEntries));
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        EXPECT_EQ(actions[i].uniqueId, kActionEntries[i].id);
+        EXPECT_EQ(actions[i].name, kActionEntries[i].text);
+        EXPECT_EQ(actions[i].patterns, kActionEntries[i].encryptedOnly ? "*.velf" : "*");
+        const std::vector<std::string> expected = {"--invoke", kActionEntries[i].text, files[0], files[1]};
+        EXPECT_EQ(runThunarCommand(actions[i].command, files), expected);
+    }
+
+    // Dolphin reads the Exec line as the desktop-entry rules say; GLib reads it alike.
+    GKeyFile* menu = g_key_file_new();
+    const std::string dolphin = actionFilePaths()[0];
+    ASSERT_TRUE(g_key_file_load_from_file(menu, dolphin.c_str(), G_KEY_FILE_NONE, nullptr));
+    gchar* exec = g_key_file_get_string(menu, "Desktop Action velk-encrypt", "Exec", nullptr);
+    ASSERT_NE(exec, nullptr);
+    gint argc = 0;
+    gchar** argv = nullptr;
+    ASSERT_TRUE(g_shell_parse_argv(exec, &argc, &argv, nullptr));
+    EXPECT_EQ(std::vector<std::string>(argv, argv + argc),
+              (std::vector<std::string>{host, "--invoke", "Encrypt using VELK", "%F"}));
+    g_strfreev(argv);
+    g_free(exec);
+    g_key_file_free(menu);
+}
+
+TEST_F(FileManagerActionsTest, TheUsersOwnThunarActionsAndFilesAreKept)
+{
+    std::filesystem::create_directories(std::filesystem::path(thunarActionsPath()).parent_path());
+    const std::string original = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n" + kUserAction + "\n</actions>\n";
+    writeFile(thunarActionsPath(), original);
+    const std::string nemoOfSomeoneElse = std::string(std::getenv("XDG_DATA_HOME")) + "/nemo/actions/velk-wipe.nemo_action";
+    std::filesystem::create_directories(std::filesystem::path(nemoOfSomeoneElse).parent_path());
+    writeFile(nemoOfSomeoneElse, "[Nemo Action]\nName=Mine\n");
+
+    const std::vector<std::string> failed = writeFileManagerActions("/usr/bin/velk-shell");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].find(nemoOfSomeoneElse), std::string::npos);
+    const std::vector<std::string> again = writeFileManagerActions("/opt/velk/bin/velk-shell");
+    ASSERT_EQ(again.size(), 1u) << again.back(); // ours replaced by id
+    bool wellFormed = false;
+    std::vector<ThunarAction> actions = readThunarActions(wellFormed);
+    ASSERT_EQ(actions.size(), 1 + std::size(kActionEntries));
+    EXPECT_EQ(actions[0].name, "Edit & print");
+    EXPECT_NE(actions[1].command.find("/opt/velk/bin/velk-shell"), std::string::npos);
+    EXPECT_EQ(countThunarActions(), 4);
+
+    EXPECT_TRUE(removeFileManagerActions().empty());
+    EXPECT_EQ(readFile(thunarActionsPath()),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n" + kUserAction + "\n</actions>\n");
+    EXPECT_EQ(readFile(nemoOfSomeoneElse), "[Nemo Action]\nName=Mine\n");
+    for (const std::string& path : actionFilePaths())
+        EXPECT_EQ(fileExists(path), path == nemoOfSomeoneElse) << path;
+    ::unlink(nemoOfSomeoneElse.c_str());
+}
+
+TEST_F(FileManagerActionsTest, AThunarFileThatIsNotOneIsLeftAlone)
+{
+    std::filesystem::create_directories(std::filesystem::path(thunarActionsPath()).parent_path());
+    writeFile(thunarActionsPath(), "<actions><action>unclosed");
+    std::string error;
+    EXPECT_FALSE(mergeThunarActions("/usr/bin/velk-shell", error));
+    EXPECT_NE(error.find("not a Thunar actions file"), std::string::npos) << error;
+    EXPECT_FALSE(removeThunarActions(error));
+    EXPECT_EQ(readFile(thunarActionsPath()), "<actions><action>unclosed");
+}
+
+TEST_F(FileManagerActionsTest, VelkCliSwitchesEverythingThroughTheSameCode)
+{
+    const ProcessResult on = runProcess({VELK_CLI, "integration", "on"});
+    ASSERT_EQ(on.exitCode, 0) << on.err;
+    EXPECT_TRUE(isShellIntegrationActive());
+    for (const std::string& path : actionFilePaths())
+        EXPECT_TRUE(fileExists(path)) << path;
+    const ProcessResult status = runProcess({VELK_CLI, "integration", "status"});
+    EXPECT_NE(status.out.find("Registry entries: present"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("Thunar actions: 4 of 4"), std::string::npos) << status.out;
+
+    // The actions name the velk-shell of this build.
+    EXPECT_NE(readFile(actionFilePaths()[0]).find("shellhost/velk-shell"), std::string::npos);
+
+    const ProcessResult off = runProcess({VELK_CLI, "integration", "off"});
+    ASSERT_EQ(off.exitCode, 0) << off.err;
+    EXPECT_FALSE(isShellIntegrationActive());
+    for (const std::string& path : actionFilePaths())
+        EXPECT_FALSE(fileExists(path)) << path;
+    EXPECT_EQ(runProcess({VELK_CLI, "integration", "sideways"}).exitCode, 2);
+}

@@ -1,0 +1,62 @@
+// Files that replace others only when complete, for the engine and the stores.
+#include "platform/files/ReplacingFile.h"
+#include "tests/support/ScriptedServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velk::test {
+namespace {
+
+TEST(ReplacingFile, PathsThatCannotTakeAFileFailAtCreationWithTheirReason)
+{
+    const std::string folder = makeTempFolder("replace");
+    mkdir((folder + "dir").c_str(), 0700);
+    ASSERT_EQ(symlink("loop-b", (folder + "loop-a").c_str()), 0);
+    ASSERT_EQ(symlink("loop-a", (folder + "loop-b").c_str()), 0);
+    ASSERT_EQ(symlink("dir", (folder + "to-dir").c_str()), 0);
+    struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {folder + "dir", EISDIR},
+        {folder + "to-dir", EISDIR},
+        {folder + "loop-a", ELOOP},
+        {folder + std::string(256, 'n'), ENAMETOOLONG},
+        {folder + "absent/file", ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.substr(folder.size(), 20));
+        ReplacingFile file(c.path, {});
+        EXPECT_FALSE(file.create());
+        EXPECT_EQ(file.error(), c.error);
+    }
+}
+
+TEST(ReplacingFile, ALinkIsFollowedOrReplacedAsAsked)
+{
+    const std::string folder = makeTempFolder("replace");
+    for (bool follow : {true, false}) {
+        SCOPED_TRACE(follow ? "followed" : "replaced");
+        writeFile(folder + "target", "old");
+        unlink((folder + "link").c_str());
+        ASSERT_EQ(symlink("target", (folder + "link").c_str()), 0);
+        ReplacingFile file(folder + "link", {.mode = 0640, .keepExistingMode = false, .followLink = follow});
+        ASSERT_TRUE(file.create());
+        ASSERT_TRUE(file.write("new", 3));
+        ASSERT_TRUE(file.commit());
+        struct stat st {};
+        ASSERT_EQ(lstat((folder + "link").c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), follow);
+        EXPECT_EQ(readFile(folder + "target"), follow ? "new" : "old");
+        EXPECT_EQ(readFile(folder + "link"), "new");
+        ASSERT_EQ(stat((folder + "link").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+    }
+}
+
+} // namespace
+} // namespace velk::test
