@@ -8,8 +8,6 @@
 #include "platform/secure/SecureZero.h"
 
 #include <algorithm>
-#include <csignal>
-#include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -29,8 +27,8 @@ __attribute__((noinline)) void wipeUsedStack()
     secureZero(scratch, sizeof scratch);
 }
 
-// The threads of a ChunkRing. Signals stay with the calling thread: a helper
-// thread never takes one that is meant to cancel the work. Joins in every case.
+// The threads of a ChunkRing. A stop signal may land on any of them: its handler
+// only notes it, and the calling thread acts on it. Joins in every case.
 class RingThreads {
 public:
     explicit RingThreads(ChunkRing& ring) : m_ring(ring) {}
@@ -42,9 +40,6 @@ public:
     bool start(unsigned cipherThreads)
     {
         m_threads.reserve(cipherThreads + 2);
-        sigset_t all, previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &previous);
         bool started = true;
         try {
             m_threads.emplace_back([this] { m_ring.writeLoop(); });
@@ -57,7 +52,6 @@ public:
         } catch (const std::system_error&) {
             started = false;
         }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         if (!started)
             stopAndJoin();
         return started;
