@@ -97,7 +97,7 @@ void ShellCommand::WipeSelection()
     if (showMessage(m_owner,
                     "WARNING: This operation is NOT reversible and it will destroy ALL data in "
                     "selected files. Continue?",
-                    kAppTitle, MB_ICONQUESTION | MB_YESNO) != IDYES)
+                    kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
         return;
     if (m_files.empty())
         return;

@@ -9,6 +9,7 @@
 #include "platform/launch/Launcher.h"
 #include "platform/progress/ProgressState.h"
 #include "platform/signals/StopSignals.h"
+#include "platform/ui/BringToFront.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
 
@@ -23,13 +24,6 @@ namespace {
 constexpr const char* kAllFilesFilter = "All files (*.*)|*.*";
 constexpr const char* kEncryptedFilter = "VELK Encoded File (*.velf)|*.velf";
 
-void raise(QWidget* window)
-{
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 } // namespace
 
 BatchCommands::BatchCommands(const Windows& windows)
@@ -37,13 +31,13 @@ BatchCommands::BatchCommands(const Windows& windows)
 {
 }
 
-bool BatchCommands::operationRunning() const
+bool BatchCommands::bringOperationToFront() const
 {
     // A wipe keeps the OK button as it was, so OK can hide the window while the
     // wipe still runs: a running operation counts as much as a visible window.
     if (!m_windows.progress || (!m_windows.progress->isVisible() && !ProgressBusy))
         return false;
-    raise(m_windows.progress);
+    bringToFront(m_windows.progress);
     return true;
 }
 
@@ -62,7 +56,7 @@ void BatchCommands::decrypt() { encryptOrDecrypt(false); }
 
 void BatchCommands::encryptOrDecrypt(bool encrypting)
 {
-    if (operationRunning() || !keyLoaded())
+    if (bringOperationToFront() || !keyLoaded())
         return;
     const std::vector<std::string> files = fileDialogService().openFiles(
         m_windows.main, encrypting ? kAllFilesFilter : kEncryptedFilter);
@@ -90,12 +84,12 @@ void BatchCommands::offerSourceWipe(const std::vector<std::string>& done, std::s
 
 void BatchCommands::wipe()
 {
-    if (operationRunning())
+    if (bringOperationToFront())
         return;
     if (showMessage(m_windows.main,
                     "WARNING: This operation is NOT reversible and it will destroy ALL data in "
                     "selected files. Continue?",
-                    kAppTitle, MB_ICONQUESTION | MB_YESNO) != IDYES)
+                    kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
         return;
     const std::vector<std::string> files = fileDialogService().openFiles(m_windows.main, kAllFilesFilter);
     if (files.empty())
@@ -128,7 +122,7 @@ void BatchCommands::view()
                     " Do you still want to continue?",
                     kAppTitle, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
-    if (operationRunning() || !keyLoaded())
+    if (bringOperationToFront() || !keyLoaded())
         return;
     const std::vector<std::string> files = fileDialogService().openFiles(m_windows.main, kEncryptedFilter);
     if (files.empty())
@@ -148,14 +142,14 @@ void BatchCommands::viewOneFile(const std::string& path)
 
 bool BatchCommands::chooseKey()
 {
-    if (operationRunning() || !m_windows.keys)
+    if (bringOperationToFront() || !m_windows.keys)
         return false;
     return m_windows.keys->exec() == QDialog::Accepted;
 }
 
 void BatchCommands::options()
 {
-    if (operationRunning() || !m_windows.options)
+    if (bringOperationToFront() || !m_windows.options)
         return;
     if (m_windows.options->exec() == QDialog::Accepted)
         SaveConfig(Config, m_windows.optionsButton);
@@ -181,7 +175,7 @@ bool BatchCommands::confirmExit()
 {
     // The running operation still needs CurrentKey: let it finish first.
     if (ProgressBusy && m_windows.progress) {
-        raise(m_windows.progress);
+        bringToFront(m_windows.progress);
         return false;
     }
     if (showMessage(m_windows.main, "Are you sure you want to exit?", kAppTitle,

@@ -46,9 +46,11 @@ public:
     /// How long a viewer must have run for VELK to trust that it showed the copy.
     static constexpr int kViewerTrustMs = velk::kViewerTrustMs;
 
+    /// True, with the progress window restored and brought to the front, while an
+    /// operation runs or awaits OK. The guard of every file command.
+    bool bringOperationToFront() const;
+
 private:
-    /// True (and the progress window raised) while an operation runs or awaits OK.
-    bool operationRunning() const;
     bool keyLoaded() const;
     void encryptOrDecrypt(bool encrypting);
     void offerSourceWipe(const std::vector<std::string>& done, std::size_t selected);

@@ -9,7 +9,4 @@ namespace velk {
 /// desktop has it, else a small picture of our own in `color` with `glyph` on it.
 QIcon buttonPicture(const QString& themeName, const QColor& color, const QString& glyph);
 
-/// The application's own icon (a padlock), also used where no theme icon exists.
-QIcon applicationIcon();
-
 } // namespace velk

@@ -45,7 +45,6 @@ TForm1::TForm1(QWidget* parent)
 {
     // A fixed-size window: system menu and minimize box, no maximize box.
     setObjectName("Form1");
-    setWindowIcon(applicationIcon());
 
     auto* client = new QWidget(this);
     client->setObjectName("ClientArea");

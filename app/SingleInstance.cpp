@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include "platform/paths/Paths.h"
+#include "platform/ui/BringToFront.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -99,12 +100,14 @@ bool SingleInstance::serve(QWidget* window)
 
 void SingleInstance::raiseWindow()
 {
-    if (!m_window)
-        return;
-    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    bringToFront(m_window);
+    if (m_afterRaise)
+        m_afterRaise();
+}
+
+void SingleInstance::setAfterRaise(std::function<void()> action)
+{
+    m_afterRaise = std::move(action);
 }
 
 } // namespace velk

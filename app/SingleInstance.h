@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QLocalServer;
 class QWidget;
 
@@ -36,12 +38,17 @@ public:
     /// call this: it alone may remove a stale socket.
     bool serve(QWidget* window);
 
+    /// Runs after each raise of the window given to serve(): a window that belongs
+    /// in front of it (a running operation's) comes forward too.
+    void setAfterRaise(std::function<void()> action);
+
 private:
     void raiseWindow();
 
     int m_lockFd = -1;
     QLocalServer* m_server = nullptr;
     QWidget* m_window = nullptr;
+    std::function<void()> m_afterRaise;
 };
 
 /// The folder holding the instance lock and socket: $XDG_RUNTIME_DIR, else the

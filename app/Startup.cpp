@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "AppWindows.h"
+#include "BatchCommands.h"
 #include "config/Config.h"
 #include "Main.h"
 #include "SingleInstance.h"
@@ -48,6 +49,7 @@ int runMainProgram(bool startedWithArguments)
                 QApplication::exit(kStoppedBySignalBase + stopSignal());
             });
         }
+        instance.setAfterRaise([&windows] { windows.commands()->bringOperationToFront(); });
         windows.main()->show();
         exitCode = QApplication::exec();
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "about.h"
 
 #include "platform/launch/Launcher.h"
+#include "platform/ui/ApplicationIcon.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,12 +26,12 @@ QLabel* makeLabel(const char* name, QWidget* parent)
     return label;
 }
 
-QPixmap programPicture()
+QPixmap programPicture(const QWidget* shownOn)
 {
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull())
-        icon = QApplication::style()->standardIcon(QStyle::SP_DriveFDIcon);
-    return icon.pixmap(kIconSize, kIconSize);
+        icon = velk::applicationIcon();
+    return icon.pixmap(QSize(kIconSize, kIconSize), shownOn->devicePixelRatioF());
 }
 
 } // namespace
@@ -52,7 +52,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     ProgramIcon = makeLabel("ProgramIcon", panel);
     ProgramIcon->setFixedSize(kIconSize, kIconSize);
     ProgramIcon->setScaledContents(true);
-    ProgramIcon->setPixmap(programPicture());
+    ProgramIcon->setPixmap(programPicture(this));
 
     ProductName = makeLabel("ProductName", panel);
     ProductName->setFont(QFont(QStringLiteral("Arial"), 10, QFont::Bold));

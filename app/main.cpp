@@ -2,6 +2,7 @@
 #include "Startup.h"
 #include "VelkApplication.h"
 #include "platform/signals/StopSignals.h"
+#include "platform/ui/ApplicationIcon.h"
 #include "platform/ui/QtServices.h"
 
 int main(int argc, char** argv)
@@ -12,6 +13,8 @@ int main(int argc, char** argv)
     velk::installStopSignalHandlers();
     velk::VelkApplication app(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("velk"));
+    // Every window, message box and the about box take their icon from here.
+    QApplication::setWindowIcon(velk::applicationIcon());
     velk::installQtServices();
     return velk::runMainProgram(startedWithArguments);
 }

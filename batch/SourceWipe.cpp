@@ -39,7 +39,9 @@ void OfferSourceWipe(QWidget* owner, const std::vector<std::string>& done, std::
     const std::string question = counts(
         "Operation completed: WIPE (DELETE) original of successfully (%d\\%d) encrypted files?\n",
         done.size(), selected);
-    if (showMessage(owner, question, kAppTitle, MB_ICONQUESTION | MB_YESNO) != IDYES)
+    // A key press meant for the finished operation must not destroy the originals.
+    if (showMessage(owner, question, kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2)
+        != IDYES)
         return;
     std::size_t wiped = 0;
     for (const std::string& path : done) {

@@ -13,6 +13,7 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +22,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -46,6 +49,29 @@ bool pathExists(const std::string& path)
 {
     struct stat st {};
     return ::stat(velk::expandHome(path).c_str(), &st) == 0;
+}
+
+// The widest text each column must show whole: its header, or the widest value it
+// can hold. A creation date always has this shape ("%a %d %m %Y %H:%M", English
+// day names), and "W" and "0" are the widest letter and digit of common fonts.
+constexpr const char* kWidestContent[] = {"0xffffffff", "Wed 00 00 0000 00:00", "3DES", ""};
+
+// The least width of each column; a column grows until its header and its widest
+// value fit in the fonts in use.
+constexpr int kMinimumWidths[] = {80, 130, 60, 446};
+
+void sizeColumns(QTreeWidget* list)
+{
+    const QFontMetrics metrics(list->font());
+    // The item view draws a cell's text inside the focus frame's margins.
+    const int cellMargins =
+        2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    for (int c = 0; c < list->columnCount(); ++c) {
+        const int content = metrics.horizontalAdvance(QString::fromLatin1(kWidestContent[c]))
+                            + cellMargins + metrics.averageCharWidth();
+        const int header = list->header()->sectionSizeHint(c);
+        list->setColumnWidth(c, std::max({kMinimumWidths[c], content, header}));
+    }
 }
 
 } // namespace
@@ -88,12 +114,10 @@ TKManag_Form::TKManag_Form(QWidget* parent)
     KeyList->setColumnCount(4);
     KeyList->setHeaderLabels({QStringLiteral("Key ID"), QStringLiteral("Creation date"),
                               QStringLiteral("Algorithm"), QStringLiteral("Comments")});
-    const int widths[] = {80, 130, 60, 446};
-    for (int c = 0; c < 4; ++c)
-        KeyList->setColumnWidth(c, widths[c]);
     KeyList->header()->setStretchLastSection(false);
     KeyList->headerItem()->setTextAlignment(1, Qt::AlignCenter);
     KeyList->headerItem()->setTextAlignment(2, Qt::AlignCenter);
+    sizeColumns(KeyList);
     KeyList->setRootIsDecorated(false);
     KeyList->setItemsExpandable(false);
     KeyList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -113,7 +137,13 @@ TKManag_Form::TKManag_Form(QWidget* parent)
     layout->addWidget(actions);
     layout->addLayout(pathRow);
     layout->addWidget(KeyList, 1);
-    resize(760, 420);
+    int listWidth = 2 * KeyList->frameWidth();
+    for (int c = 0; c < KeyList->columnCount(); ++c)
+        listWidth += KeyList->columnWidth(c);
+    const QMargins margins = layout->contentsMargins();
+    resize(std::max({760, listWidth + margins.left() + margins.right(),
+                     actions->sizeHint().width() + margins.left() + margins.right()}),
+           420);
 
     m_newKeyStep1 = new TNewKeyDialog(m_pendingKey, this);
     m_newKeyStep2 = new TNewKeyDlg2(m_pendingKey, this);
@@ -210,7 +240,7 @@ void TKManag_Form::readKeys(bool quietWhenMissing, bool reportSuccess)
         }
         return;
     case velk::KeysFileOutcome::NoRecords:
-        KeyList->clear();
+        clearRows();
         velk::setNormalCursor();
         velk::showMessage(this, "No keys stored on file.", velk::kAppTitle, velk::MB_ICONINFORMATION);
         return;
@@ -219,7 +249,7 @@ void TKManag_Form::readKeys(bool quietWhenMissing, bool reportSuccess)
     }
     // A failed read leaves the KeyStore empty; the list follows it, so no row can
     // be chosen that is no longer there.
-    KeyList->clear();
+    clearRows();
     velk::setNormalCursor();
     if (outcome == velk::KeysFileOutcome::CannotOpen) {
         if (!quietWhenMissing)
@@ -232,12 +262,23 @@ void TKManag_Form::readKeys(bool quietWhenMissing, bool reportSuccess)
 
 void TKManag_Form::showAllRecords()
 {
-    KeyList->clear();
+    clearRows();
     for (const velk::KeyRecord& record : m_keyStore)
         appendRow(record);
 }
 
-void TKManag_Form::appendRow(const velk::KeyRecord& record)
+void TKManag_Form::clearRows()
+{
+    {
+        // Clearing a selection counts as a change of it, which would enable the
+        // choice; with no rows left nothing can be chosen.
+        const QSignalBlocker quiet(KeyList);
+        KeyList->clear();
+    }
+    setChoiceEnabled(false);
+}
+
+QTreeWidgetItem* TKManag_Form::appendRow(const velk::KeyRecord& record)
 {
     auto* item = new QTreeWidgetItem(KeyList);
     item->setText(0, QString::fromStdString(velk::formatKeyId(record.KeyId)));
@@ -247,9 +288,10 @@ void TKManag_Form::appendRow(const velk::KeyRecord& record)
     item->setText(3, QString::fromStdString(velk::fieldText(record.Comment, sizeof record.Comment)));
     item->setTextAlignment(1, Qt::AlignCenter);
     item->setTextAlignment(2, Qt::AlignCenter);
+    return item;
 }
 
-void TKManag_Form::FormClose() { KeyList->clear(); }
+void TKManag_Form::FormClose() { clearRows(); }
 
 void TKManag_Form::Read_ButtClick() { readKeys(/*quietWhenMissing=*/false, /*reportSuccess=*/true); }
 
@@ -275,7 +317,10 @@ void TKManag_Form::New_ButtClick()
     m_keyStore.push_back(record);
     velk::secureZeroObject(record);
 
-    appendRow(m_keyStore.back());
+    // The new key is selected, so that "OK use this one" takes it at once.
+    QTreeWidgetItem* row = appendRow(m_keyStore.back());
+    KeyList->setCurrentItem(row);
+    KeyList->scrollToItem(row);
     m_keyStoreModified = true;
 }
 
@@ -334,7 +379,7 @@ void TKManag_Form::Save_ButtClick()
     velk::setBusyCursor();
     if (pathExists(path)
         && velk::showMessage(nullptr, "Key file already exists. Overwrite?", velk::kAppTitle,
-                             velk::MB_ICONQUESTION | velk::MB_YESNO)
+                             velk::MB_ICONQUESTION | velk::MB_YESNO | velk::MB_DEFBUTTON2)
                != velk::IDYES) {
         velk::setNormalCursor();
         return;
@@ -372,7 +417,14 @@ void TKManag_Form::Rem_ButtClick()
     velk::secureZeroObject(*found);
     m_keyStore.erase(found);
     velk::secureZero(m_keyStore.data() + m_keyStore.size(), sizeof(velk::KeyRecord));
-    delete selected.front();
+    {
+        // The view would make the next row current and selected by itself: a second
+        // Remove or an OK would then act on a key the user never chose.
+        const QSignalBlocker quiet(KeyList);
+        delete selected.front();
+        KeyList->selectionModel()->clear();
+    }
+    setChoiceEnabled(false);
     m_keyStoreModified = true;
 }
 

@@ -58,7 +58,9 @@ private:
     /// Reads the keys file in Keys_Path; `quietWhenMissing` for the first read.
     void readKeys(bool quietWhenMissing, bool reportSuccess);
     void showAllRecords();
-    void appendRow(const velk::KeyRecord& record);
+    /// Empties the list; nothing is left to choose or remove.
+    void clearRows();
+    QTreeWidgetItem* appendRow(const velk::KeyRecord& record);
     /// The first KeyStore record with the selected row's identifier.
     velk::KeyStore::iterator findSelectedKey();
     void setChoiceEnabled(bool enabled);

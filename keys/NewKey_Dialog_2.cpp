@@ -45,6 +45,14 @@ private:
     int m_limit;
 };
 
+// An empty bar without its figure looks just like the typing field below it.
+void showPercentage(QProgressBar* bar)
+{
+    bar->setTextVisible(true);
+    bar->setFormat(QStringLiteral("%p%"));
+    bar->setAlignment(Qt::AlignCenter);
+}
+
 } // namespace
 
 TNewKeyDlg2::TNewKeyDlg2(velk::KeyRecord& pendingKey, QWidget* parent)
@@ -68,7 +76,7 @@ TNewKeyDlg2::TNewKeyDlg2(velk::KeyRecord& pendingKey, QWidget* parent)
     Mouse_ProgressBar->setObjectName(QStringLiteral("Mouse_ProgressBar"));
     Mouse_ProgressBar->setRange(0, kMaterialLength);
     Mouse_ProgressBar->setValue(0);
-    Mouse_ProgressBar->setTextVisible(false);
+    showPercentage(Mouse_ProgressBar);
 
     Keyb_Status = new QLabel(QStringLiteral("Keyboard Status:"), Bevel1);
     Keyb_Status->setObjectName(QStringLiteral("Keyb_Status"));
@@ -76,7 +84,7 @@ TNewKeyDlg2::TNewKeyDlg2(velk::KeyRecord& pendingKey, QWidget* parent)
     Keyb_ProgressBar->setObjectName(QStringLiteral("Keyb_ProgressBar"));
     Keyb_ProgressBar->setRange(0, kMaterialLength);
     Keyb_ProgressBar->setValue(0);
-    Keyb_ProgressBar->setTextVisible(false);
+    showPercentage(Keyb_ProgressBar);
 
     Keyb_Field = new QLineEdit(Bevel1);
     Keyb_Field->setObjectName(QStringLiteral("Keyb_Field"));

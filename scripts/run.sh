@@ -8,7 +8,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELK_BUILD_DIR:-$root/build}"
 "$root/scripts/setup-deps.sh"
-"$root/scripts/build.sh"
+# Only what running needs (the help pages come with configuring); scripts/test.sh
+# builds the tests.
+VELK_TARGETS="velk velk-cli velk-shell VelkMenu" "$root/scripts/build.sh"
 "$build/shellhost/velk-shell" --setup >/dev/null # context-menu module and the .velf class
 
 if [ "${1:-}" = "--screenshot" ]; then

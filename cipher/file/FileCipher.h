@@ -13,7 +13,12 @@ namespace velk {
 /// An output is written beside its final path and renamed into place only when
 /// complete, so a declined question, an abort, a read or write failure (a full
 /// disk) or a failed rename leaves any old file as it was and nothing under the
-/// final name; each of these returns 1. Sizes are 64-bit: files of any size.
+/// final name; each of these returns 1. Until it is complete the output has no
+/// name at all (see ReplacingFile), so a killed process leaves nothing; a stop
+/// signal (StopSignals.h) ends the work as Cancel does. A new `.velf` takes the
+/// plain file's permission bits and a new plain file the `.velf`'s; an output
+/// that replaces a file keeps that file's bits. Why a call failed:
+/// lastFileFailure(). Sizes are 64-bit: files of any size.
 ///
 /// Files of a megabyte and more are read, ciphered and written by threads of
 /// their own (WorkThreads.h); the progress target, the message boxes and pending

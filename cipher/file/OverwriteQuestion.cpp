@@ -17,7 +17,7 @@ bool confirmOverwrite(const std::string& outputPath)
     if (::stat(outputPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return true;
     const std::string text = "Output file already exists:\n" + outputPath + "\n Overwrite?";
-    if (showMessage(nullptr, text, kAppTitle, MB_ICONQUESTION | MB_YESNO) == IDYES)
+    if (showMessage(nullptr, text, kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) == IDYES)
         return true;
     recordFileFailure(FileFailure::Reason::Declined);
     return false;

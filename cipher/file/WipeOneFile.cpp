@@ -2,10 +2,10 @@
 
 #include "EngineSettings.h"
 #include "FileFailure.h"
-#include "platform/files/FileLayer.h"
 #include "FileProgress.h"
 #include "PseudoRandom.h"
 #include "WipePatterns.h"
+#include "platform/files/FileLayer.h"
 #include "platform/progress/ProgressState.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/MessageBox.h"
@@ -120,9 +120,10 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t 
     return true;
 }
 
-// All 35 passes over `rounded` bytes (the size in whole sectors). Stops after
-// the pass during which another process opened the file: it is then in use and
-// would see the wipe, or keep the data, whatever the remaining passes did.
+// All 35 passes over `rounded` bytes (the size in whole sectors). Stops after a
+// pass during which another process opened the file: the file is then in use,
+// as one refused at the start is, and the kernel lets the opener in after its
+// lease-break time whatever the wipe does.
 bool overwrite(WipeTarget& target, std::uint64_t rounded, std::size_t sector,
                const WipePatterns& patterns, FileProgress& progress)
 {

@@ -9,13 +9,18 @@ namespace velk {
 /// was overwritten and deleted; 1 when not (it may then be partly overwritten).
 ///
 /// The path must be absolute and name a regular file; a symbolic link is never
-/// followed (nor wiped). A file another process holds open is refused untouched
-/// (a write lease is taken and held for the whole wipe). Files of 4 GB or more
+/// followed (nor wiped). A file nobody may write (no write bit at all) is
+/// read-only and refused untouched, even for root. A file another process holds
+/// open is refused untouched (a write lease is taken and held for the whole
+/// wipe); one that another process opens during the wipe (the lease breaks) is
+/// left after the current pass, partly overwritten. Files of 4 GB or more
 /// are refused with the only message of the procedure, owned by
 /// wipeMessageOwner(). A pass writes the size rounded up to whole sectors, the
 /// 3-byte cycle restarting at every sector, bypassing the page cache where the
 /// file system allows (O_DIRECT), else with synchronous writes (O_DSYNC).
-/// Drives the installed ProgressTarget; a wipe cannot be cancelled.
+/// Drives the installed ProgressTarget; a wipe cannot be cancelled, not even by
+/// a stop signal (the caller stops after it). Why a call failed:
+/// lastFileFailure().
 int WipeOneFile(const std::string& path);
 
 /// "ERROR: This application does not support files larger than 4 GB."

@@ -91,6 +91,116 @@ LaunchResult launchWith(GAppInfo* app, const std::string& path)
     return result;
 }
 
+bool needsTerminal(GAppInfo* app)
+{
+    return G_IS_DESKTOP_APP_INFO(app)
+           && g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(app), "Terminal");
+}
+
+// An application for `type` that opens its own window, when the desktop has one.
+AppInfo findGraphicalApp(const std::string& type)
+{
+    GList* all = g_app_info_get_all_for_type(type.c_str());
+    AppInfo found;
+    for (GList* l = all; l && !found; l = l->next) {
+        auto* app = static_cast<GAppInfo*>(l->data);
+        if (!needsTerminal(app))
+            found.reset(G_APP_INFO(g_object_ref(app)));
+    }
+    g_list_free_full(all, g_object_unref);
+    return found;
+}
+
+// The terminal emulators tried, in order, with the options that make each run a
+// command given as the remaining arguments in its own window and stay in the
+// foreground until that command ends. x-terminal-emulator is the one the desktop
+// (Debian's alternatives) names.
+struct TerminalEmulator {
+    const char* program;
+    const char* runOptions;
+};
+constexpr TerminalEmulator kTerminals[] = {
+    {"x-terminal-emulator", "-e"},
+    {"xdg-terminal-exec", ""},
+    {"gnome-terminal", "--wait --"},
+    {"konsole", "--nofork -e"},
+    {"xfce4-terminal", "--disable-server -x"},
+    {"mate-terminal", "--disable-factory -x"},
+    {"lxterminal", "-e"},
+    {"terminator", "-x"},
+    {"alacritty", "-e"},
+    {"kitty", ""},
+    {"foot", ""},
+    {"xterm", "-e"},
+    {"urxvt", "-e"},
+};
+
+// The first terminal emulator found in PATH, as the start of an Exec line.
+std::string findTerminalCommand()
+{
+    for (const TerminalEmulator& terminal : kTerminals) {
+        GString_ found(g_find_program_in_path(terminal.program));
+        if (!found)
+            continue;
+        GString_ quoted(g_shell_quote(found.get()));
+        std::string command = quoted.get();
+        if (*terminal.runOptions)
+            command += std::string(" ") + terminal.runOptions;
+        return command;
+    }
+    return {};
+}
+
+// `app` (a terminal program) started inside a terminal emulator of our choosing.
+// GLib would pick a terminal itself, but only from a short list without the
+// desktop's own choice, and fails when none of those is installed. The
+// application's entry is copied with the terminal put in front of its command, so
+// GLib still expands the command's file codes and hands back the pid to wait for.
+LaunchResult launchInTerminal(GAppInfo* app, const std::string& path)
+{
+    const char* entryFile = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(app));
+    const std::string terminal = findTerminalCommand();
+    if (!entryFile || terminal.empty())
+        return {LaunchStatus::Failed, std::nullopt};
+    GKeyFile* entry = g_key_file_new();
+    LaunchResult result{LaunchStatus::Failed, std::nullopt};
+    if (g_key_file_load_from_file(entry, entryFile, G_KEY_FILE_NONE, nullptr)) {
+        GString_ exec(g_key_file_get_string(entry, G_KEY_FILE_DESKTOP_GROUP,
+                                            G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr));
+        if (exec) {
+            const std::string wrapped = terminal + " " + exec.get();
+            g_key_file_set_string(entry, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC,
+                                  wrapped.c_str());
+            g_key_file_set_boolean(entry, G_KEY_FILE_DESKTOP_GROUP,
+                                   G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
+            // Started from its command line, never over D-Bus: a pid is needed.
+            g_key_file_remove_key(entry, G_KEY_FILE_DESKTOP_GROUP,
+                                  G_KEY_FILE_DESKTOP_KEY_DBUS_ACTIVATABLE, nullptr);
+            if (GDesktopAppInfo* inTerminal = g_desktop_app_info_new_from_keyfile(entry)) {
+                result = launchWith(G_APP_INFO(inTerminal), path);
+                g_object_unref(inTerminal);
+            }
+        }
+    }
+    g_key_file_free(entry);
+    return result;
+}
+
+// The default application for `type`; when that one runs in a terminal, another
+// application for the type with a window of its own, else the default inside a
+// terminal emulator. No terminal emulator at all is a failed launch.
+LaunchResult launchForType(const std::string& type, const std::string& path)
+{
+    AppInfo app(type.empty() ? nullptr : g_app_info_get_default_for_type(type.c_str(), FALSE));
+    if (!app)
+        return {LaunchStatus::NoAssociation, std::nullopt};
+    if (!needsTerminal(app.get()))
+        return launchWith(app.get(), path);
+    if (AppInfo graphical = findGraphicalApp(type))
+        return launchWith(graphical.get(), path);
+    return launchInTerminal(app.get(), path);
+}
+
 bool isRegularFile(const std::string& path)
 {
     struct stat st {};
@@ -103,21 +213,14 @@ public:
     {
         if (!isRegularFile(path))
             return {LaunchStatus::Failed, std::nullopt};
-        const std::string type = guessContentType(path);
-        AppInfo app(type.empty() ? nullptr : g_app_info_get_default_for_type(type.c_str(), FALSE));
-        if (!app)
-            return {LaunchStatus::NoAssociation, std::nullopt};
-        return launchWith(app.get(), path);
+        return launchForType(guessContentType(path), path);
     }
 
     LaunchResult launchWithTextEditor(const std::string& path) override
     {
         if (!isRegularFile(path))
             return {LaunchStatus::Failed, std::nullopt};
-        AppInfo app(g_app_info_get_default_for_type("text/plain", FALSE));
-        if (!app)
-            return {LaunchStatus::NoAssociation, std::nullopt};
-        return launchWith(app.get(), path);
+        return launchForType("text/plain", path);
     }
 
     void waitForProcess(pid_t pid) override

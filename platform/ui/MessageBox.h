@@ -14,6 +14,8 @@ enum MessageStyle : unsigned {
     MB_ICONQUESTION = 0x20,
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
+    /// The second button (No of Yes/No) is the default: Enter answers No.
+    MB_DEFBUTTON2 = 0x100,
 };
 
 /// The button a message box was closed with.

@@ -2,15 +2,31 @@
 
 #include "Cursor.h"
 #include "FileDialogs.h"
+#include "LongLineWrap.h"
 #include "MessageBox.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace velk {
 namespace {
+
+// The box grows with its text only up to about half the screen (500 pixels at
+// most, icon included); a longer line without blanks (a path) would run past its
+// edge, so such lines are broken first, short enough that the label need not
+// break them again at a hyphen.
+int textWidthLimit(const QWidget& box)
+{
+    constexpr int kMaxTextWidth = 360;
+    const QScreen* screen = box.screen();
+    return screen ? std::min(kMaxTextWidth, screen->availableGeometry().width() / 3) : kMaxTextWidth;
+}
 
 class QtMessageBox final : public MessageBoxService {
 public:
@@ -19,7 +35,8 @@ public:
     {
         QMessageBox box(owner);
         box.setWindowTitle(QString::fromStdString(caption));
-        box.setText(QString::fromStdString(text));
+        box.setText(wrapLongWords(QString::fromStdString(text), QFontMetrics(box.font()),
+                                  textWidthLimit(box)));
         switch (style & 0xF0) {
         case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
         case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -29,7 +46,7 @@ public:
         }
         if (style & MB_YESNO) {
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            box.setDefaultButton(QMessageBox::Yes);
+            box.setDefaultButton((style & MB_DEFBUTTON2) ? QMessageBox::No : QMessageBox::Yes);
             return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
         }
         box.setStandardButtons(QMessageBox::Ok);

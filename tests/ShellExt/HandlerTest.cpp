@@ -143,6 +143,8 @@ TEST_F(HandlerTest, WipeOfThreeFilesAsksFirst)
         EXPECT_TRUE(fileExists(f));
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0].owner, &m_explorer);
+    // A stray Enter must not destroy the files: No is the default.
+    EXPECT_EQ(m_boxes.shown[0].style, unsigned(MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2));
 
     answer(kWipeQuestion, IDYES);
     EXPECT_EQ(handler.invoke(1, &m_explorer), S_OK);
@@ -177,6 +179,7 @@ TEST_F(HandlerTest, EncryptWithoutAConfiguredKeyStillOffersTheKeysWindow)
     ASSERT_EQ(texts().size(), 1u);
     EXPECT_EQ(texts()[0], std::string(kSourceWipeQuestion) + " of successfully (1\\1) encrypted files?\n");
     EXPECT_NE(m_boxes.shown[0].owner, &m_explorer); // the progress window's
+    EXPECT_EQ(m_boxes.shown[0].style, unsigned(MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2));
     EXPECT_TRUE(fileExists(files[0])); // answered No
 }
 

@@ -19,6 +19,8 @@ struct ShownMessage {
     std::string caption;
     unsigned style = 0;
     unsigned icon() const { return style & 0xF0; }
+    /// Whether Enter would have answered No.
+    bool defaultsToNo() const { return (style & MB_DEFBUTTON2) != 0; }
 };
 
 /// Records every message and answers from a script. An empty script answers No to

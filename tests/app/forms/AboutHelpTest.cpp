@@ -2,9 +2,12 @@
 // does with the launch result.
 #include "platform/launch/HelpPage.h"
 #include "app/about.h"
+#include "platform/ui/ApplicationIcon.h"
 #include "tests/platform/launch/ScriptedLauncher.h"
 #include "tests/support/ScriptedServices.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -18,6 +21,22 @@ namespace {
 
 const std::string kHelpError =
     "ERROR: Cannot find help file or no html viewer defined. Try installing Web Browser.";
+
+TEST(AppAboutBoxTest, ProgramIconIsVelksPadlockDrawnAtItsOwnSize)
+{
+    // As the program does once at start-up.
+    QApplication::setWindowIcon(applicationIcon());
+    TAboutBox box;
+    const QPixmap shown = box.findChild<QLabel*>("ProgramIcon")->pixmap();
+    QApplication::setWindowIcon(QIcon());
+
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), QSize(80, 80)) << "drawn for 80 pixels, not scaled from another size";
+    const QImage image = shown.toImage();
+    EXPECT_EQ(image.pixelColor(25, 60), QColor(0xe6, 0xa0, 0x1e)) << "the padlock's body";
+    EXPECT_EQ(image.pixelColor(40, 8), QColor(0x5a, 0x5a, 0x64)) << "its shackle";
+    EXPECT_EQ(image.pixelColor(2, 2).alpha(), 0);
+}
 
 TEST(AppAboutBoxTest, ShowsTitleVersionAndNeutralProjectLinks)
 {

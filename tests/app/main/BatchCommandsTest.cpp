@@ -55,7 +55,7 @@ TEST_F(MainWindowTest, EncryptCountsADeclinedOverwriteOutOfTheWipeQuestion)
     const ShownMessage& question = m_boxes.shown[1];
     EXPECT_EQ(question.text, "Operation completed: WIPE (DELETE) original of successfully (2\\3) "
                              "encrypted files?\n");
-    EXPECT_EQ(question.style, unsigned(MB_ICONQUESTION | MB_YESNO));
+    EXPECT_EQ(question.style, unsigned(MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2));
     EXPECT_EQ(question.owner, progressWindow());
     EXPECT_TRUE(fileExists(files[0])) << "No keeps the originals";
 }
@@ -166,6 +166,57 @@ TEST_F(MainWindowTest, AVisibleProgressWindowOnlyComesToTheFront)
     EXPECT_TRUE(m_dialogs.filters.empty());
     EXPECT_TRUE(m_boxes.shown.empty());
     EXPECT_TRUE(progressWindow()->isVisible());
+}
+
+TEST_F(MainWindowTest, OnlyTheDestructiveQuestionsDefaultToNo)
+{
+    useKey(makeKey(4, 1));
+    const std::string folder = makeTempFolder("defaults");
+    const auto files = makeFiles(folder, {"a.txt"});
+    writeFile(folder + "a.txt.velf", "older output");
+    m_dialogs.nextOpen.push_back(files);
+    answer(kOverwrite, IDYES);
+    click("Enc_Butt");
+    progressWindow()->hide();
+    click("WipeButt");
+    click("ViewFile_Butt");
+    m_windows->main()->close();
+
+    const std::pair<const char*, bool> expected[] = {
+        {kOverwrite, true},
+        {kWipeQuestion, true},
+        {"WARNING: This operation is NOT reversible", true},
+        {"WARNING: Viewing a file", false},
+        {"Are you sure you want to exit?", false},
+    };
+    ASSERT_EQ(m_boxes.shown.size(), std::size(expected)) << ::testing::PrintToString(texts());
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const ShownMessage& box = m_boxes.shown[i];
+        EXPECT_EQ(box.text.rfind(expected[i].first, 0), 0u) << box.text;
+        EXPECT_EQ(box.defaultsToNo(), expected[i].second) << box.text;
+        EXPECT_EQ(box.icon(), MB_ICONQUESTION) << box.text;
+        EXPECT_TRUE(box.style & MB_YESNO) << box.text;
+    }
+}
+
+TEST_F(MainWindowTest, AMinimisedProgressWindowIsRestoredByTheGuardAndByExit)
+{
+    useKey(makeKey(3, 0));
+    for (const char* command : {"Enc_Butt", "WipeButt", "Keys_Butt", "Exit"}) {
+        SCOPED_TRACE(command);
+        progressWindow()->showMinimized();
+        ASSERT_TRUE(progressWindow()->isMinimized());
+        ProgressBusy = true;
+        if (std::string(command) == "Exit")
+            m_windows->main()->close();
+        else
+            click(command);
+        ProgressBusy = false;
+        EXPECT_FALSE(progressWindow()->isMinimized());
+        EXPECT_TRUE(progressWindow()->isVisible());
+    }
+    EXPECT_TRUE(m_boxes.shown.empty());
+    EXPECT_TRUE(m_windows->main()->isVisible());
 }
 
 TEST_F(MainWindowTest, ARunningOperationWithAHiddenWindowAlsoBlocksCommands)

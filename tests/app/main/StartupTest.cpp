@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "app/BatchCommands.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "platform/paths/Paths.h"
@@ -61,6 +62,14 @@ TEST(MainProgramStart, ASecondStartRaisesTheFirstInstanceAndEnds)
     window.showMinimized();
     ASSERT_TRUE(first.serve(&window));
     ASSERT_TRUE(window.isMinimized());
+    // A minimised progress window of a finished file awaiting OK comes back too.
+    QWidget progress;
+    progress.showMinimized();
+    BatchCommands::Windows windows;
+    windows.main = &window;
+    windows.progress = &progress;
+    BatchCommands commands(windows);
+    first.setAfterRaise([&commands] { commands.bringOperationToFront(); });
 
     QProcess second;
     second.start(QString::fromLatin1(VELK_PATH), {});
@@ -72,6 +81,7 @@ TEST(MainProgramStart, ASecondStartRaisesTheFirstInstanceAndEnds)
     EXPECT_EQ(second.state(), QProcess::NotRunning) << "the second start must end by itself";
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(window.isMinimized()) << "the first instance's window is restored";
+    EXPECT_FALSE(progress.isMinimized()) << "and so is its progress window";
 
     SingleInstance third;
     EXPECT_FALSE(third.acquire()) << "the lock stays with the first instance";

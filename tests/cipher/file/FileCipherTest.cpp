@@ -106,7 +106,8 @@ TEST_F(EngineFileCipher, DecliningTheOverwriteLeavesTheOutputAndShowsNothingElse
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Output file already exists:\n" + path + ".velf\n Overwrite?");
     EXPECT_EQ(boxes.shown[0].caption, "VELK");
-    EXPECT_EQ(boxes.shown[0].style, unsigned(MB_ICONQUESTION | MB_YESNO));
+    EXPECT_EQ(boxes.shown[0].style, unsigned(MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2))
+        << "Enter must not replace an existing output";
     EXPECT_EQ(boxes.shown[0].owner, nullptr);
     EXPECT_EQ(readFile(path + ".velf"), "old output");
     EXPECT_TRUE(progress.log.empty());

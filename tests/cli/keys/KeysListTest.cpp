@@ -33,6 +33,21 @@ TEST(CliKeysList, PrintsOneTabSeparatedLinePerRecordInFileOrder)
                      "0x100\tMon 01 03 2004 14:22\t3DES\t\n");
 }
 
+TEST(CliKeysList, ControlCharactersAreEscapedSoEachRecordIsOneLineOfFourFields)
+{
+    velk::KeyRecord crafted = makeKey(2, 1, "line\nbreak\tand\\slash\x01\x1b[31m\x7f\r caf\xc3\xa9");
+    velk::setFieldText(crafted.CreationDate, sizeof crafted.CreationDate, "Mon\t01\n");
+    const std::string path = makeTempFolder("cli") + "k.velk";
+    writeFile(path, keysFileBytes({crafted, makeKey(3, 0, "plain")}));
+
+    const ProcessResult r = velkCli({"keys", "list", path});
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "0x02\tMon\\t01\\n\t3DES\t"
+                     "line\\nbreak\\tand\\\\slash\\x01\\x1b[31m\\x7f\\x0d caf\xc3\xa9\n"
+                     "0x03\tMon 01 03 2004 14:22\tDES\tplain\n");
+}
+
 TEST(CliKeysList, ReportsUnusableFilesOnStandardError)
 {
     const std::string folder = makeTempFolder("cli");

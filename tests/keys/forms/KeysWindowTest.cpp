@@ -5,7 +5,9 @@
 #include "config/ConfigRecord.h"
 #include "keys/KeysFile.h"
 
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
+#include <QStyleOptionViewItem>
 #include <QLabel>
 
 #include <sys/stat.h>
@@ -38,11 +40,8 @@ TEST_F(KeysWindowTest, ListShowsColumnsAndRowsInFileOrder)
 
     ASSERT_TRUE(messages().empty());
     const QStringList headers = {"Key ID", "Creation date", "Algorithm", "Comments"};
-    const int widths[] = {80, 130, 60, 446};
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < 4; ++c)
         EXPECT_EQ(list()->headerItem()->text(c), headers[c]);
-        EXPECT_EQ(list()->columnWidth(c), widths[c]);
-    }
     EXPECT_EQ(rowIds(), (std::vector<std::string>{"0x1a", "0x01", "0x100"}));
     QTreeWidgetItem* first = list()->topLevelItem(0);
     EXPECT_EQ(first->text(1), "Mon 01 03 2004 14:22");
@@ -54,6 +53,35 @@ TEST_F(KeysWindowTest, ListShowsColumnsAndRowsInFileOrder)
     // Reading raises the counter to the last record's identifier, not the largest.
     EXPECT_EQ(Config.KeyIdCounter, 256u);
     EXPECT_EQ(cursor.log, (std::vector<std::string>{"busy", "normal"}));
+}
+
+TEST_F(KeysWindowTest, ColumnsShowTheWholeDateAndEveryHeaderInThePlatformsFonts)
+{
+    KeyRecord widest = makeKey(0xffffffffu, "w", 1);
+    setFieldText(widest.CreationDate, sizeof widest.CreationDate, "Wed 28 12 2026 23:58");
+    writeKeys(keysPath, {widest});
+    open();
+
+    QStyleOptionViewItem option;
+    option.initFrom(list());
+    const int least[] = {80, 130, 60, 446};
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        const int width = list()->columnWidth(c);
+        EXPECT_GE(width, least[c]);
+        EXPECT_GE(width, list()->header()->sectionSizeHint(c)) << "the header is cut";
+        // The width the view needs to draw the cell's text without eliding it.
+        const QModelIndex cell = list()->model()->index(0, c);
+        EXPECT_GE(width, list()->itemDelegate()->sizeHint(option, cell).width())
+            << cell.data().toString().toStdString();
+    }
+    EXPECT_EQ(list()->headerItem()->textAlignment(1), int(Qt::AlignCenter));
+    EXPECT_EQ(list()->headerItem()->textAlignment(2), int(Qt::AlignCenter));
+    EXPECT_EQ(list()->topLevelItem(0)->textAlignment(2), int(Qt::AlignCenter));
+    int columns = 0;
+    for (int c = 0; c < 4; ++c)
+        columns += list()->columnWidth(c);
+    EXPECT_GE(list()->viewport()->width(), columns) << "every column shows without scrolling";
 }
 
 TEST_F(KeysWindowTest, FileWithoutRecordsThenAddAndSaveWritesOneRecord)
@@ -68,7 +96,9 @@ TEST_F(KeysWindowTest, FileWithoutRecordsThenAddAndSaveWritesOneRecord)
     addKey("my first key");
     ASSERT_EQ(rowIds(), (std::vector<std::string>{"0x01"}));
     EXPECT_TRUE(form->keyStoreModified());
-    EXPECT_EQ(list()->selectedItems().size(), 0) << "the new row is not selected";
+    ASSERT_EQ(list()->selectedItems().size(), 1) << "the new key is one click from use";
+    EXPECT_EQ(list()->selectedItems()[0]->text(0), "0x01");
+    EXPECT_TRUE(child<QPushButton>("Ok_Butt")->isEnabled());
     EXPECT_EQ(Config.KeyIdCounter, 1u);
 
     boxes.answerNext(IDYES); // the file exists: overwrite
@@ -77,7 +107,8 @@ TEST_F(KeysWindowTest, FileWithoutRecordsThenAddAndSaveWritesOneRecord)
     EXPECT_EQ(messages()[1].text, "Key file already exists. Overwrite?");
     EXPECT_EQ(messages()[1].caption, "VELK");
     EXPECT_EQ(messages()[1].owner, nullptr);
-    EXPECT_EQ(messages()[1].style, unsigned(MB_ICONQUESTION | MB_YESNO));
+    EXPECT_EQ(messages()[1].style, unsigned(MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2))
+        << "Enter must not replace a keys file";
     EXPECT_EQ(messages()[2].text, "SUCCESSFUL! All changes saved.");
     EXPECT_EQ(messages()[2].caption, "Keys Management");
     EXPECT_FALSE(form->keyStoreModified());
@@ -131,6 +162,18 @@ TEST_F(KeysWindowTest, ReadRemoveSaveRoundTrip)
     EXPECT_EQ(form->keyStore().size(), 2u);
     EXPECT_TRUE(form->keyStoreModified());
     EXPECT_EQ(readKeysBack(keysPath).size(), 3u) << "the file changes only with Save";
+
+    // Nothing the user did not choose is left selected, not even after the view
+    // has had its turn.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list()->selectedItems().isEmpty());
+    EXPECT_FALSE(child<QPushButton>("Rem_Butt")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("Ok_Butt")->isEnabled());
+    const std::size_t shown = messages().size();
+    form->Rem_ButtClick();
+    ASSERT_EQ(messages().size(), shown + 1);
+    EXPECT_EQ(messages().back().text, "Error: no key selected.");
+    EXPECT_EQ(form->keyStore().size(), 2u);
 
     boxes.answerNext(IDYES);
     click("Save_Butt");

@@ -293,6 +293,11 @@ TEST_F(KeysSamplerTest, KeyboardBarFollowsDeletionsAndTheFieldTakes24MaskedChara
     EXPECT_EQ(field()->text().size(), 24);
     EXPECT_EQ(bar("Keyb_ProgressBar")->value(), 24);
     EXPECT_FALSE(field()->isEnabled());
+    // Each bar shows its figure, so an empty one does not pass for a typing field.
+    for (const char* name : {"Keyb_ProgressBar", "Mouse_ProgressBar"})
+        EXPECT_TRUE(bar(name)->isTextVisible()) << name;
+    EXPECT_EQ(bar("Keyb_ProgressBar")->text(), "100%");
+    EXPECT_EQ(bar("Mouse_ProgressBar")->text(), "0%");
 }
 
 TEST_F(KeysSamplerTest, CancelAndCloseBoxStopTheSamplerAndKeepTheSamples)

@@ -1,0 +1,107 @@
+// The real Qt message box behind the message-box service: which button Enter
+// presses, and how a long path is laid out.
+#include "platform/ui/LongLineWrap.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/QtServices.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace velk;
+
+// Shows a box through the Qt service and runs `look` on it while it is open;
+// `look` must close it.
+int showAndLook(const std::string& text, unsigned style, const std::function<void(QMessageBox&)>& look)
+{
+    installQtServices();
+    QTimer::singleShot(0, [&look] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        look(*box);
+        if (box->isVisible())
+            box->done(QMessageBox::Cancel);
+    });
+    const int answer = showMessage(nullptr, text, kAppTitle, style);
+    setMessageBoxService(nullptr);
+    return answer;
+}
+
+TEST(QtMessageBoxTest, EnterAnswersNoOnlyWhenTheStyleSaysSo)
+{
+    const struct {
+        unsigned style;
+        QMessageBox::StandardButton expected;
+        int answer;
+    } cases[] = {
+        {MB_ICONQUESTION | MB_YESNO, QMessageBox::Yes, IDYES},
+        {MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2, QMessageBox::No, IDNO},
+    };
+    for (const auto& c : cases) {
+        const int answer = showAndLook("Continue?", c.style, [&c](QMessageBox& box) {
+            EXPECT_EQ(box.standardButtons(), QMessageBox::Yes | QMessageBox::No);
+            EXPECT_EQ(box.icon(), QMessageBox::Question);
+            ASSERT_EQ(box.defaultButton(), box.button(c.expected));
+            box.defaultButton()->click(); // what Enter does
+        });
+        EXPECT_EQ(answer, c.answer);
+    }
+}
+
+TEST(QtMessageBoxTest, ALongPathIsShownWholeWithinTheScreen)
+{
+    std::string path = "/home/user";
+    for (int i = 0; i < 20; ++i)
+        path += "/folder-number-" + std::to_string(i);
+    path += "/" + std::string(150, 'x') + ".velf";
+    const std::string text = "ERROR: File\n" + path + "\n not deleted!";
+    showAndLook(text, MB_ICONERROR, [&](QMessageBox& box) {
+        const QRect screen = box.screen()->availableGeometry();
+        EXPECT_LE(box.width(), screen.width());
+        QString shown = box.text();
+        EXPECT_EQ(shown.remove('\n').toStdString(), "ERROR: File" + path + " not deleted!")
+            << "only line breaks were added";
+        auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        const QFontMetrics metrics(label->font());
+        for (const QString& line : box.text().split('\n'))
+            EXPECT_LE(metrics.horizontalAdvance(line), label->width()) << line.toStdString();
+    });
+}
+
+TEST(QtMessageBoxTest, WrappingBreaksOnlyWordsTooWideAndPrefersTheSlashes)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const int limit = metrics.horizontalAdvance(QStringLiteral("/abcdefghij/abcdefghij/")) + 1;
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"short line\nand another", "short line\nand another"},
+        {"words that are each short but many of them in one line",
+         "words that are each short but many of them in one line"},
+        {"/abcdefghij/abcdefghij/abcdefghij/abcdefghij", "/abcdefghij/abcdefghij/\nabcdefghij/abcdefghij"},
+        {"path: /abcdefghij/abcdefghij/abcdefghij tail", "path: /abcdefghij/abcdefghij/\nabcdefghij tail"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wrapLongWords(QString::fromUtf8(c.text), metrics, limit).toStdString(), c.expected);
+
+    // A word without any '/' is cut where the width runs out; nothing is lost.
+    const QString word(200, QChar('m'));
+    const QStringList lines = wrapLongWords(word, metrics, limit).split('\n');
+    EXPECT_GT(lines.size(), 1);
+    EXPECT_EQ(lines.join(QString()), word);
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), limit);
+}
+
+} // namespace
