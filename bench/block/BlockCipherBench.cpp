@@ -163,6 +163,7 @@ int main(int argc, char** argv)
         {velk::CipherPath::Portable, "Portable"},
         {velk::CipherPath::Sse2, "Sse2"},
         {velk::CipherPath::Avx2, "Avx2"},
+        {velk::CipherPath::Avx512, "Avx512"},
     };
     for (const auto& [path, name] : paths) {
         if (!velk::cipherPathSupported(path))

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# One run of the engine benchmarks, printed as ratios (VELK time / reference time):
-#   velk-cli encrypt and decrypt of a 256 MiB file against `openssl enc` in ECB
-#   mode with single DES and Triple DES on the same file;
-#   velk-cli wipe of a 64 MiB file against `shred -n 35 -u`;
-#   peak memory of velk-cli encrypt on a 1 GiB file (/usr/bin/time -v).
-# Goals: ratios <= 1.0 for encrypt and decrypt, <= 0.7 for wipe, peak < 32 MiB.
+# The engine against the physical floor, side by side in one run, printed as ratios
+# (VELK time / floor time):
+#   velk-cli encrypt and decrypt of a CIPHER_MIB file, DES and Triple DES, against a
+#   copy of the same input with a flush at the end (`dd bs=256K conv=fsync`);
+#   velk-cli wipe of a WIPE_MIB file against 35 passes of unbuffered writes over it,
+#   each flushed (`dd oflag=direct conv=fdatasync`), then its removal;
+#   peak memory of velk-cli encrypt on a MEMORY_MIB file (/usr/bin/time -v).
+# Goals: encrypt and decrypt at most 1.15, wipe at most 1.0, peak below 32 MiB.
+# Each pair runs ROUNDS times (default 3), VELK first, with the input in the page
+# cache and nothing else waiting to be written; the ratio is that of the best times.
 # velk-cli is built in Release into BUILD_DIR (default: build-bench/ in the
 # repository); the files go to a fresh folder below BENCH_TMP (default /tmp),
-# which should be a real disk for the wipe figures.
-# Usage: bench/engine/run.sh [CIPHER_MIB] [WIPE_MIB] [MEMORY_MIB]
+# which should be a real disk.
+# Usage: bench/engine/run.sh [CIPHER_MIB] [WIPE_MIB] [MEMORY_MIB] (0 leaves a part out)
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -16,6 +20,7 @@ build="${BUILD_DIR:-$repo/build-bench}"
 cipher_mib="${1:-256}"
 wipe_mib="${2:-64}"
 memory_mib="${3:-1024}"
+rounds="${ROUNDS:-3}"
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target velk-cli >/dev/null
@@ -47,44 +52,85 @@ seconds() { # runs a command, prints its wall time
   end=$(date +%s%N)
   awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }'
 }
+# Runs velk-cli, prints its wall time and its processor time (user + system), so
+# that a run on a busy machine shows how much of the wall time was waiting for a core.
+velk_seconds() {
+  /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$cli" "$@" >/dev/null 2>&1
+  awk '{ printf "%.3f %.3f", $1, $2 + $3 }' "$work/time.txt"
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+# Right before each timed command: its output removed, nothing else left to write
+# back, and its input in the page cache. (On thinly provisioned disks blocks freed
+# long before a write can be slower to fill than blocks freed just now, so every
+# command gets the same.)
+prepare() { rm -f "$2"; sync; cat "$1" > /dev/null; }
+
+copy_flushed() { dd if="$1" of="$2" bs=256K conv=fsync status=none; }
+
+flags=$(grep -m1 '^flags' /proc/cpuinfo | tr ' ' '\n' |
+        grep -E '^(sse2|ssse3|sse4_2|avx|avx2|bmi2|avx512[a-z]*)$' | tr '\n' ' ' || true)
+echo "engine benchmark, $(date -u +%FT%TZ), files in ${BENCH_TMP:-/tmp} ($(df -T "$work" | awk 'NR == 2 { print $2 }'))"
+echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "cpu flags: $flags"
+echo "encrypt/decrypt: ${cipher_mib} MiB, best of $rounds rounds"
 
 plain="$work/plain.bin"
 head -c $((cipher_mib * 1024 * 1024)) /dev/urandom > "$plain"
-cat "$plain" > /dev/null
+cp "$plain" "$work/orig.bin"
+for cipher_case in "DES 1" "3DES 2"; do
+  read -r name id <<< "$cipher_case"
+  best_enc="" best_enc_copy="" best_dec="" best_dec_copy="" cpu_enc="" cpu_dec=""
+  for ((round = 1; round <= rounds; round++)); do
+    prepare "$plain" "$plain.velf"
+    read -r t cpu <<< "$(velk_seconds encrypt --keys "$work/keys.velk" --key "$id" --yes "$plain")"
+    [ "$(least "$t" "$best_enc")" != "$t" ] || cpu_enc=$cpu
+    best_enc=$(least "$t" "$best_enc")
+    prepare "$plain" "$work/copy"
+    t=$(seconds copy_flushed "$plain" "$work/copy")
+    best_enc_copy=$(least "$t" "$best_enc_copy")
 
-openssl_enc() { openssl enc -provider legacy -provider default "$@"; }
-
-echo "engine benchmark, $(date -u +%FT%TZ), $(nproc) cores, files in ${BENCH_TMP:-/tmp}"
-echo "encrypt/decrypt: ${cipher_mib} MiB"
-for cipher_case in "DES 1 -des-ecb $k1" "3DES 2 -des-ede3-ecb $k1$k2$k3"; do
-  read -r name id cipher hexkey <<< "$cipher_case"
-  velk_enc=$(seconds "$cli" encrypt --keys "$work/keys.velk" --key "$id" --yes "$plain")
-  ossl_enc=$(seconds openssl_enc "$cipher" -nosalt -K "$hexkey" -in "$plain" -out "$work/ossl.bin")
-  ossl_enc_sync=$(seconds sh -c "openssl enc -provider legacy -provider default $cipher -nosalt -K $hexkey -in '$plain' -out '$work/ossl.bin' && sync '$work/ossl.bin'")
-  mv "$plain" "$work/orig.bin"
-  velk_dec=$(seconds "$cli" decrypt --keys "$work/keys.velk" --key "$id" --yes "$plain.velf")
-  ossl_dec=$(seconds openssl_enc -d "$cipher" -nosalt -K "$hexkey" -in "$work/ossl.bin" -out "$work/ossl.dec")
-  cmp -s "$plain" "$work/orig.bin" || { echo "velk-cli $name round trip FAILED"; exit 1; }
-  cmp -s "$work/ossl.dec" "$work/orig.bin" || { echo "openssl $name round trip FAILED"; exit 1; }
-  rm -f "$work/orig.bin" "$work/ossl.bin" "$work/ossl.dec" "$plain.velf"
-  printf '  %-4s encrypt: velk %6ss  openssl %6ss  ratio %s   (openssl + fsync %ss, ratio %s)\n' \
-    "$name" "$velk_enc" "$ossl_enc" "$(ratio "$velk_enc" "$ossl_enc")" \
-    "$ossl_enc_sync" "$(ratio "$velk_enc" "$ossl_enc_sync")"
-  printf '  %-4s decrypt: velk %6ss  openssl %6ss  ratio %s\n' \
-    "$name" "$velk_dec" "$ossl_dec" "$(ratio "$velk_dec" "$ossl_dec")"
+    prepare "$plain.velf" "$plain"
+    read -r t cpu <<< "$(velk_seconds decrypt --keys "$work/keys.velk" --key "$id" --yes "$plain.velf")"
+    [ "$(least "$t" "$best_dec")" != "$t" ] || cpu_dec=$cpu
+    best_dec=$(least "$t" "$best_dec")
+    prepare "$plain.velf" "$work/copy"
+    t=$(seconds copy_flushed "$plain.velf" "$work/copy")
+    best_dec_copy=$(least "$t" "$best_dec_copy")
+    cmp -s "$plain" "$work/orig.bin" || { echo "velk-cli $name round trip FAILED"; exit 1; }
+  done
+  rm -f "$plain.velf" "$work/copy"
+  printf '  %-4s encrypt: velk %6ss (cpu %ss)  copy + fsync %6ss  ratio %s\n' \
+    "$name" "$best_enc" "$cpu_enc" "$best_enc_copy" "$(ratio "$best_enc" "$best_enc_copy")"
+  printf '  %-4s decrypt: velk %6ss (cpu %ss)  copy + fsync %6ss  ratio %s\n' \
+    "$name" "$best_dec" "$cpu_dec" "$best_dec_copy" "$(ratio "$best_dec" "$best_dec_copy")"
 done
-rm -f "$plain"
+rm -f "$plain" "$work/orig.bin"
 
-head -c $((wipe_mib * 1024 * 1024)) /dev/urandom > "$work/w1"
-cp "$work/w1" "$work/w2"
-sync
-velk_wipe=$(seconds "$cli" wipe "$work/w1")
-shred_wipe=$(seconds shred -n 35 -u "$work/w2")
-[ ! -e "$work/w1" ] || { echo "velk-cli wipe left the file"; exit 1; }
-printf 'wipe: %s MiB: velk %ss  shred -n 35 -u %ss  ratio %s\n' \
-  "$wipe_mib" "$velk_wipe" "$shred_wipe" "$(ratio "$velk_wipe" "$shred_wipe")"
+# The floor of a wipe: the same 35 flushed passes of unbuffered writes, then removal.
+wipe_floor() {
+  local pass
+  for ((pass = 0; pass < 35; pass++)); do
+    dd if=/dev/zero of="$1" bs=1M count="$2" oflag=direct conv=fdatasync,notrunc status=none
+  done
+  rm -f "$1"
+}
+best_wipe="" best_floor=""
+for ((round = 1; round <= rounds && wipe_mib > 0; round++)); do
+  head -c $((wipe_mib * 1024 * 1024)) /dev/urandom > "$work/w1"
+  cp "$work/w1" "$work/w2"
+  sync
+  t=$(seconds "$cli" wipe "$work/w1")
+  [ ! -e "$work/w1" ] || { echo "velk-cli wipe left the file"; exit 1; }
+  best_wipe=$(least "$t" "$best_wipe")
+  t=$(seconds wipe_floor "$work/w2" "$wipe_mib")
+  best_floor=$(least "$t" "$best_floor")
+done
+[ "$wipe_mib" -eq 0 ] || printf 'wipe: %s MiB: velk %ss  35 x dd oflag=direct conv=fdatasync %ss  ratio %s\n' \
+  "$wipe_mib" "$best_wipe" "$best_floor" "$(ratio "$best_wipe" "$best_floor")"
 
+echo "load now: $(cut -d' ' -f1-3 /proc/loadavg)"
+[ "$memory_mib" -gt 0 ] || exit 0
 head -c $((memory_mib * 1024 * 1024)) /dev/zero > "$work/big.bin"
 peak_kb=$(/usr/bin/time -v "$cli" encrypt --keys "$work/keys.velk" --key 2 --yes "$work/big.bin" 2>&1 |
           sed -n 's/.*Maximum resident set size (kbytes): //p')

@@ -31,6 +31,10 @@ std::size_t runBitsliced(const BitslicedJob& job, const std::uint8_t* in, std::u
     std::size_t width = 0;
     void (*run)(const BitslicedJob&, const std::uint8_t*, std::uint8_t*, std::size_t) = nullptr;
     switch (activeCipherPath()) {
+    case CipherPath::Avx512:
+        width = 512;
+        run = runBitslicedAvx512;
+        break;
     case CipherPath::Avx2:
         width = 256;
         run = runBitslicedAvx2;

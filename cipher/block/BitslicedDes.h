@@ -41,13 +41,15 @@ struct BitslicedJob {
 std::size_t runBitsliced(const BitslicedJob& job, const std::uint8_t* in, std::uint8_t* out,
                          std::size_t blocks);
 
-/// Entry points of the three bitsliced builds; each runs `batches` batches of
-/// its width (64, 128, 256 blocks). `in` may equal `out`; no alignment needed.
+/// Entry points of the four bitsliced builds; each runs `batches` batches of
+/// its width (64, 128, 256, 512 blocks). `in` may equal `out`; no alignment needed.
 void runBitslicedPortable(const BitslicedJob& job, const std::uint8_t* in, std::uint8_t* out,
                           std::size_t batches);
 void runBitslicedSse2(const BitslicedJob& job, const std::uint8_t* in, std::uint8_t* out,
                       std::size_t batches);
 void runBitslicedAvx2(const BitslicedJob& job, const std::uint8_t* in, std::uint8_t* out,
                       std::size_t batches);
+void runBitslicedAvx512(const BitslicedJob& job, const std::uint8_t* in, std::uint8_t* out,
+                        std::size_t batches);
 
 } // namespace velk

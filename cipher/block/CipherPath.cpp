@@ -18,6 +18,16 @@ bool cpuHasAvx2()
 #endif
 }
 
+bool cpuHasAvx512()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+#else
+    return false;
+#endif
+}
+
 bool cpuHasSse2()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -33,6 +43,8 @@ bool cpuHasSse2()
 bool cipherPathSupported(CipherPath path)
 {
     switch (path) {
+    case CipherPath::Avx512:
+        return cpuHasAvx512();
     case CipherPath::Avx2:
         return cpuHasAvx2();
     case CipherPath::Sse2:
@@ -58,6 +70,8 @@ CipherPath activeCipherPath()
     CipherPath path = g_path.load(std::memory_order_relaxed);
     if (path != CipherPath::Auto)
         return path;
+    if (cpuHasAvx512())
+        return CipherPath::Avx512;
     if (cpuHasAvx2())
         return CipherPath::Avx2;
     if (cpuHasSse2())

@@ -1,18 +1,19 @@
 #include "FileCipher.h"
 
+#include "ChunkPipeline.h"
+#include "ChunkWork.h"
 #include "FileFailure.h"
 #include "FileProgress.h"
 #include "InputFile.h"
 #include "OutputPaths.h"
 #include "OverwriteQuestion.h"
 #include "VelfFormat.h"
-#include "WorkBuffer.h"
+#include "WorkThreads.h"
 #include "config/Config.h"
 #include "cipher/block/BlockCipher.h"
 #include "platform/files/ReplacingFile.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace velk {
 namespace {
@@ -30,51 +31,37 @@ std::size_t finalBlockLength(const std::uint8_t* block, bool lastBlockPartial)
     return validCount > velf::kValidCountOffset ? velf::kBlockSize : validCount;
 }
 
-// Decrypts every block after the filler. The last block of each full chunk is
-// held back until the next read shows whether it is the file's final block.
-Outcome decryptBlocks(InputFile& input, std::uint64_t position, bool lastBlockPartial,
-                      ReplacingFile& output, const BlockCipher& cipher,
-                      FileProgress& progress)
-{
-    WorkBuffer buffer(kWorkChunkBytes);
-    const std::uint64_t total = input.size();
-    std::size_t carried = 0; // `position` is the input offset of buffer[0]
-    for (;;) {
-        const ssize_t got = input.readFull(buffer.data() + carried, kWorkChunkBytes - carried);
-        if (got < 0)
-            return Outcome::Failed;
-        const std::size_t filled = carried + static_cast<std::size_t>(got);
-        const bool atEnd = filled < kWorkChunkBytes;
-        // A damaged file's trailing piece is completed with zeros.
-        std::size_t length = (filled + velf::kBlockSize - 1) & ~(velf::kBlockSize - 1);
-        std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(filled),
-                  buffer.begin() + static_cast<std::ptrdiff_t>(length), 0);
-        if (!atEnd)
-            length -= velf::kBlockSize;
-        for (std::size_t at = 0; at < length; at += kWorkSliceBytes) {
-            const std::size_t slice = std::min(kWorkSliceBytes, length - at);
-            cipher.decryptBlocks(buffer.data() + at, buffer.data() + at,
-                                 slice / velf::kBlockSize);
-            if (progress.reportBytes(position + std::min(at + slice, filled), total))
-                return Outcome::Aborted;
-        }
-        if (atEnd) {
-            std::size_t writeLength = length;
-            if (length > 0)
-                writeLength = length - velf::kBlockSize +
-                              finalBlockLength(buffer.data() + length - velf::kBlockSize,
-                                               lastBlockPartial);
-            return output.write(buffer.data(), writeLength) ? Outcome::Completed
-                                                            : Outcome::Failed;
-        }
-        if (!output.write(buffer.data(), length))
-            return Outcome::Failed;
-        // The held-back block is still cipher text; it moves to the front.
-        std::memcpy(buffer.data(), buffer.data() + length, velf::kBlockSize);
-        carried = velf::kBlockSize;
-        position += length;
+// Decryption of each chunk: a damaged file's trailing piece is completed with
+// zeros, and the file's last block is written only up to its ValidCount.
+class DecryptChunks final : public ChunkWork {
+public:
+    DecryptChunks(const BlockCipher& cipher, bool lastBlockPartial)
+        : m_cipher(cipher), m_lastBlockPartial(lastBlockPartial)
+    {
     }
-}
+
+    std::size_t prepare(std::uint8_t* data, std::size_t consumed) override
+    {
+        const std::size_t length = (consumed + velf::kBlockSize - 1) & ~(velf::kBlockSize - 1);
+        std::fill(data + consumed, data + length, 0);
+        return length;
+    }
+    void transform(std::uint8_t* data, std::size_t blocks) const override
+    {
+        m_cipher.decryptBlocks(data, data, blocks);
+    }
+    std::size_t outputLength(const std::uint8_t* data, std::size_t length, bool last) const override
+    {
+        if (!last || length == 0)
+            return length;
+        const std::size_t finalBlock = length - velf::kBlockSize;
+        return finalBlock + finalBlockLength(data + finalBlock, m_lastBlockPartial);
+    }
+
+private:
+    const BlockCipher& m_cipher;
+    bool m_lastBlockPartial;
+};
 
 } // namespace
 
@@ -123,9 +110,9 @@ int DecryptOneFile(const std::string& path, int mode)
                  static_cast<std::size_t>(fillerRead) < fillerLength)
             outcome = Outcome::Completed; // too short to hold a block: empty output
         else if (auto cipher = makeBlockCipher(CurrentKey.Algorithm, CurrentKey.KeyBytes)) {
-            outcome = decryptBlocks(input, sizeof header + fillerLength,
-                                    header[velf::kLastBlockPartialOffset] == 1, output,
-                                    *cipher, progress);
+            DecryptChunks chunks(*cipher, header[velf::kLastBlockPartialOffset] == 1);
+            ChunkPipeline pipeline(input, output, chunks, progress);
+            outcome = pipeline.run(sizeof header + fillerLength, cipherThreadsFor(input.size()));
             cipher->clear();
         }
     }

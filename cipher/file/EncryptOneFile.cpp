@@ -1,5 +1,7 @@
 #include "FileCipher.h"
 
+#include "ChunkPipeline.h"
+#include "ChunkWork.h"
 #include "FileFailure.h"
 #include "FileProgress.h"
 #include "InputFile.h"
@@ -7,13 +9,12 @@
 #include "OverwriteQuestion.h"
 #include "PseudoRandom.h"
 #include "VelfFormat.h"
-#include "WorkBuffer.h"
+#include "WorkThreads.h"
 #include "config/Config.h"
 #include "cipher/block/BlockCipher.h"
 #include "platform/files/ReplacingFile.h"
 #include "platform/progress/ProgressState.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace velk {
@@ -43,42 +44,37 @@ std::size_t prepareHeader(std::uint8_t header[velf::kHeaderSize], std::uint8_t* 
     return fillerLength;
 }
 
-// Encrypts the whole input into `output` behind the header and filler; sets
-// `lastBlockPartial` when the final block was padded.
-Outcome encryptBlocks(InputFile& input, ReplacingFile& output, const BlockCipher& cipher,
-                      FileProgress& progress, bool& lastBlockPartial)
-{
-    WorkBuffer buffer(kWorkChunkBytes + velf::kBlockSize);
-    const std::uint64_t total = input.size();
-    std::uint64_t done = 0;
-    for (;;) {
-        const ssize_t got = input.readFull(buffer.data(), kWorkChunkBytes);
-        if (got < 0)
-            return Outcome::Failed;
-        if (got == 0)
-            return Outcome::Completed;
-        const auto read = static_cast<std::size_t>(got);
-        std::size_t length = read & ~(velf::kBlockSize - 1);
-        if (const std::size_t tail = read - length) {
-            PadLastBlock(buffer.data() + length, tail);
-            lastBlockPartial = true;
+// Encryption of each chunk: a short final piece is padded to a whole block,
+// which marks the file's last block as partial.
+class EncryptChunks final : public ChunkWork {
+public:
+    explicit EncryptChunks(const BlockCipher& cipher) : m_cipher(cipher) {}
+
+    std::size_t prepare(std::uint8_t* data, std::size_t consumed) override
+    {
+        std::size_t length = consumed & ~(velf::kBlockSize - 1);
+        if (const std::size_t tail = consumed - length) {
+            PadLastBlock(data + length, tail);
+            m_lastBlockPartial = true;
             length += velf::kBlockSize;
         }
-        for (std::size_t at = 0; at < length; at += kWorkSliceBytes) {
-            const std::size_t slice = std::min(kWorkSliceBytes, length - at);
-            cipher.encryptBlocks(buffer.data() + at, buffer.data() + at,
-                                 slice / velf::kBlockSize);
-            // Consumed input: the padding of a short final piece is not input.
-            done += std::min(slice, read - std::min(read, at));
-            if (progress.reportBytes(done, total))
-                return Outcome::Aborted;
-        }
-        if (!output.write(buffer.data(), length))
-            return Outcome::Failed;
-        if (read < kWorkChunkBytes)
-            return Outcome::Completed;
+        return length;
     }
-}
+    void transform(std::uint8_t* data, std::size_t blocks) const override
+    {
+        m_cipher.encryptBlocks(data, data, blocks);
+    }
+    std::size_t outputLength(const std::uint8_t*, std::size_t length, bool) const override
+    {
+        return length;
+    }
+
+    bool lastBlockPartial() const { return m_lastBlockPartial; }
+
+private:
+    const BlockCipher& m_cipher;
+    bool m_lastBlockPartial = false;
+};
 
 } // namespace
 
@@ -117,7 +113,10 @@ int EncryptOneFile(const std::string& path)
     if (output.write(placeholder, sizeof placeholder) && output.write(filler, fillerLength)) {
         auto cipher = makeBlockCipher(CurrentKey.Algorithm, CurrentKey.KeyBytes);
         if (cipher) {
-            outcome = encryptBlocks(input, output, *cipher, progress, lastBlockPartial);
+            EncryptChunks chunks(*cipher);
+            ChunkPipeline pipeline(input, output, chunks, progress);
+            outcome = pipeline.run(0, cipherThreadsFor(input.size()));
+            lastBlockPartial = chunks.lastBlockPartial();
             cipher->clear();
         }
     }

@@ -19,6 +19,10 @@ namespace velk {
 /// plain file's permission bits and a new plain file the `.velf`'s; an output
 /// that replaces a file keeps that file's bits. Why a call failed:
 /// lastFileFailure(). Sizes are 64-bit: files of any size.
+///
+/// Files of a megabyte and more are read, ciphered and written by threads of
+/// their own (WorkThreads.h); the progress target, the message boxes and pending
+/// events are still only ever called on the calling thread.
 
 /// Encrypts `path` into `path` + ".velf". 0 when the encrypted file was written
 /// completely; 1 otherwise.

@@ -170,6 +170,13 @@ bool ReplacingFile::write(const void* data, std::size_t size)
     return true;
 }
 
+void ReplacingFile::startWriteback()
+{
+    // Only a hint: commit() still flushes, so a failure here changes nothing.
+    if (m_fd >= 0)
+        fileLayer().syncFileRange(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool ReplacingFile::writeAt(std::uint64_t offset, const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(data);

@@ -42,6 +42,9 @@ public:
     bool create();
     /// Appends all bytes; false (errno set) when any could not be written.
     bool write(const void* data, std::size_t size);
+    /// Asks the device to start writing out what was written so far, without
+    /// waiting for it, so that the flush of commit() finds little left to do.
+    void startWriteback();
     /// Writes bytes at an offset already written (a header filled in last).
     bool writeAt(std::uint64_t offset, const void* data, std::size_t size);
     /// Flushes, closes and moves into place; false (errno set; nothing left

@@ -26,6 +26,7 @@ const PathCase kPaths[] = {
     {CipherPath::Portable, 64, "Portable"},
     {CipherPath::Sse2, 128, "Sse2"},
     {CipherPath::Avx2, 256, "Avx2"},
+    {CipherPath::Avx512, 512, "Avx512"},
 };
 
 void PrintTo(const PathCase& c, std::ostream* os)
@@ -154,7 +155,9 @@ TEST(CipherBlockPathChoice, AutoPicksAPathThisCpuRuns)
     CipherPath active = activeCipherPath();
     EXPECT_NE(active, CipherPath::Auto);
     EXPECT_TRUE(cipherPathSupported(active));
-    if (cipherPathSupported(CipherPath::Avx2)) {
+    if (cipherPathSupported(CipherPath::Avx512)) {
+        EXPECT_EQ(active, CipherPath::Avx512);
+    } else if (cipherPathSupported(CipherPath::Avx2)) {
         EXPECT_EQ(active, CipherPath::Avx2);
     }
 }

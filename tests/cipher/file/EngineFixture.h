@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velk::test {
@@ -22,7 +24,9 @@ namespace velk::test {
 /// Every call the engine makes to the progress display, in order, as text
 /// ("start <path> keepOk=0", "begin cancel=1", "percent 42", "stop", "finished",
 /// "completed ok=1", "hide"); processEvents is counted, not logged. Hooks let a
-/// test act at a given moment (press Cancel, look at the state).
+/// test act at a given moment (press Cancel, look at the state). Calls from any
+/// thread but the one that installed it are counted apart: the display belongs to
+/// the user-interface thread.
 class RecordingProgress final : public ProgressTarget {
 public:
     RecordingProgress() { setProgressTarget(this); }
@@ -30,24 +34,35 @@ public:
 
     void startFile(const std::string& path, bool keepOk) override
     {
+        noteThread();
         log.push_back("start " + path + " keepOk=" + std::to_string(keepOk));
     }
     void beginProcessing(bool cancellable) override
     {
+        noteThread();
         log.push_back("begin cancel=" + std::to_string(cancellable));
     }
     void showPercent(unsigned percent) override
     {
+        noteThread();
         log.push_back("percent " + std::to_string(percent));
         percents.push_back(percent);
         if (onPercent)
             onPercent(percent);
     }
-    void stopTimer() override { log.push_back("stop"); }
-    void showFinished() override { log.push_back("finished"); }
-    void showCompleted(bool ok) override { log.push_back("completed ok=" + std::to_string(ok)); }
-    void hideDisplay() override { log.push_back("hide"); }
-    void processEvents() override { ++eventRuns; }
+    void stopTimer() override { noteThread(); log.push_back("stop"); }
+    void showFinished() override { noteThread(); log.push_back("finished"); }
+    void showCompleted(bool ok) override
+    {
+        noteThread();
+        log.push_back("completed ok=" + std::to_string(ok));
+    }
+    void hideDisplay() override { noteThread(); log.push_back("hide"); }
+    void processEvents() override
+    {
+        noteThread();
+        ++eventRuns;
+    }
 
     /// The log without the percentages.
     std::vector<std::string> steps() const
@@ -63,6 +78,16 @@ public:
     std::vector<unsigned> percents;
     int eventRuns = 0;
     std::function<void(unsigned)> onPercent;
+    std::atomic<int> callsFromOtherThreads{0};
+
+private:
+    void noteThread()
+    {
+        if (std::this_thread::get_id() != m_owner)
+            ++callsFromOtherThreads;
+    }
+
+    std::thread::id m_owner = std::this_thread::get_id();
 };
 
 /// The real file layer with switches to make single calls fail.
@@ -71,6 +96,20 @@ public:
     FailingFileLayer() { setFileLayer(this); }
     ~FailingFileLayer() override { setFileLayer(nullptr); }
 
+    ssize_t read(int fd, void* data, std::size_t size) override
+    {
+        if (failReadsAfter >= 0) {
+            if (bytesRead >= failReadsAfter) {
+                errno = EIO;
+                return -1;
+            }
+            size = std::min<std::size_t>(size, static_cast<std::size_t>(failReadsAfter - bytesRead));
+        }
+        const ssize_t n = FileLayer::read(fd, data, size);
+        if (n > 0)
+            bytesRead += n;
+        return n;
+    }
     ssize_t write(int fd, const void* data, std::size_t size) override
     {
         if (failWritesAfter >= 0) {
@@ -102,6 +141,8 @@ public:
         return FileLayer::rename(from, to);
     }
 
+    long long failReadsAfter = -1; ///< bytes read before reads fail (EIO)
+    long long bytesRead = 0;
     long long failWritesAfter = -1; ///< bytes accepted before writes fail (ENOSPC)
     long long written = 0;
     bool failFsync = false;
@@ -119,7 +160,11 @@ protected:
         setSelectionCount(1);
         AbortRequested = false;
     }
-    void TearDown() override { ClearCurrentKey(); }
+    void TearDown() override
+    {
+        ClearCurrentKey();
+        EXPECT_EQ(progress.callsFromOtherThreads, 0) << "the display was driven off its thread";
+    }
 
     /// Makes a key current: algorithm 0 is DES, 1 Triple DES; `seed` varies it.
     static void useKey(std::uint32_t algorithm, std::uint8_t seed = 1)

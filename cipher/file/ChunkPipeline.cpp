@@ -1,0 +1,148 @@
+#include "ChunkPipeline.h"
+
+#include "ChunkRing.h"
+#include "ChunkWork.h"
+#include "InputFile.h"
+#include "WorkBuffer.h"
+#include "platform/files/ReplacingFile.h"
+#include "platform/secure/SecureZero.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace velk {
+namespace {
+
+using Outcome = FileProgress::Outcome;
+
+constexpr auto kEventInterval = std::chrono::milliseconds(20);
+
+// A cipher thread's stack held key and text bits the compiler spilled from
+// registers; it is wiped before the thread ends and its stack is reused.
+__attribute__((noinline)) void wipeUsedStack()
+{
+    unsigned char scratch[32 * 1024];
+    secureZero(scratch, sizeof scratch);
+}
+
+// The threads of a ChunkRing. A stop signal may land on any of them: its handler
+// only notes it, and the calling thread acts on it. Joins in every case.
+class RingThreads {
+public:
+    explicit RingThreads(ChunkRing& ring) : m_ring(ring) {}
+    ~RingThreads() { stopAndJoin(); }
+
+    /// Starts the writer, `cipherThreads` cipher threads and last the reader, so
+    /// that nothing has been read when a thread cannot be created; false then,
+    /// with every thread started so far ended.
+    bool start(unsigned cipherThreads)
+    {
+        m_threads.reserve(cipherThreads + 2);
+        bool started = true;
+        try {
+            m_threads.emplace_back([this] { m_ring.writeLoop(); });
+            for (unsigned i = 0; i < cipherThreads; ++i)
+                m_threads.emplace_back([this] {
+                    m_ring.cipherLoop();
+                    wipeUsedStack();
+                });
+            m_threads.emplace_back([this] { m_ring.readLoop(); });
+        } catch (const std::system_error&) {
+            started = false;
+        }
+        if (!started)
+            stopAndJoin();
+        return started;
+    }
+
+    void stopAndJoin()
+    {
+        m_ring.stop();
+        for (std::thread& t : m_threads)
+            t.join();
+        m_threads.clear();
+    }
+
+private:
+    ChunkRing& m_ring;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace
+
+ChunkPipeline::ChunkPipeline(InputFile& input, ReplacingFile& output, ChunkWork& work,
+                             FileProgress& progress)
+    : m_input(input), m_output(output), m_work(work), m_progress(progress)
+{
+}
+
+Outcome ChunkPipeline::run(std::uint64_t offset, unsigned threads)
+{
+    if (threads == 0)
+        return runOnCallingThread(offset);
+    return runThreaded(offset, threads);
+}
+
+Outcome ChunkPipeline::runOnCallingThread(std::uint64_t offset)
+{
+    WorkBuffer current(kWorkChunkBytes);
+    WorkBuffer next(kWorkChunkBytes);
+    const std::uint64_t total = m_input.size();
+    ssize_t got = m_input.readFull(current.data(), kWorkChunkBytes);
+    while (got > 0) {
+        const auto consumed = static_cast<std::size_t>(got);
+        const std::size_t length = m_work.prepare(current.data(), consumed);
+        for (std::size_t at = 0; at < length; at += kWorkSliceBytes) {
+            const std::size_t slice = std::min(kWorkSliceBytes, length - at);
+            m_work.transform(current.data() + at, slice / 8);
+            if (m_progress.reportBytes(offset + std::min(at + slice, consumed), total))
+                return Outcome::Aborted;
+        }
+        // Whether input follows decides how much of a decrypted last block is written.
+        ssize_t following = 0;
+        if (consumed == kWorkChunkBytes)
+            following = m_input.readFull(next.data(), kWorkChunkBytes);
+        if (following < 0)
+            return Outcome::Failed;
+        const std::size_t size = m_work.outputLength(current.data(), length, following == 0);
+        if (!m_output.write(current.data(), size))
+            return Outcome::Failed;
+        offset += consumed;
+        std::swap(current, next);
+        got = following;
+    }
+    return got < 0 ? Outcome::Failed : Outcome::Completed;
+}
+
+Outcome ChunkPipeline::runThreaded(std::uint64_t offset, unsigned threads)
+{
+    ChunkRing ring(m_input, m_output, m_work);
+    RingThreads running(ring);
+    if (!running.start(threads))
+        return runOnCallingThread(offset);
+
+    // The threads only count; the percentages and estimates are reported here, a
+    // slice at a time and in order, as the work on one thread would report them.
+    const std::uint64_t total = m_input.size();
+    std::uint64_t reported = offset;
+    for (;;) {
+        const ChunkRing::Status status =
+            ring.waitUntil(std::chrono::steady_clock::now() + kEventInterval);
+        const std::uint64_t done = offset + status.doneBytes;
+        // At least one report per wait, so that events run and an abort is seen
+        // even while no slice gets done (a slow disk).
+        do {
+            reported = std::min<std::uint64_t>(reported + kWorkSliceBytes, done);
+            if (m_progress.reportBytes(reported, total))
+                return Outcome::Aborted;
+        } while (reported < done);
+        if (status.failed)
+            return Outcome::Failed;
+        if (status.finished)
+            return Outcome::Completed;
+    }
+}
+
+} // namespace velk

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velk {
+
+/// What encryption and decryption do differently to each chunk of a file on its
+/// way through a ChunkPipeline. The pipeline calls prepare() and outputLength() for
+/// one chunk after another in file order, each from one thread at a time, and
+/// transform() for slices of the chunks from any thread, in any order.
+class ChunkWork {
+public:
+    virtual ~ChunkWork() = default;
+
+    /// After `consumed` input bytes were read into `data`: completes a short final
+    /// piece to a whole block and returns the bytes to cipher, a multiple of 8 no
+    /// larger than the chunk. Only the file's last chunk can have such a piece.
+    virtual std::size_t prepare(std::uint8_t* data, std::size_t consumed) = 0;
+    /// Ciphers `blocks` 8-byte blocks in place.
+    virtual void transform(std::uint8_t* data, std::size_t blocks) const = 0;
+    /// Bytes to write of a ciphered chunk of `length` bytes; `last` when no input
+    /// follows it.
+    virtual std::size_t outputLength(const std::uint8_t* data, std::size_t length,
+                                     bool last) const = 0;
+};
+
+} // namespace velk
