@@ -94,10 +94,7 @@ void ShellCommand::EncryptSelection()
 
 void ShellCommand::WipeSelection()
 {
-    if (showMessage(m_owner,
-                    "WARNING: This operation is NOT reversible and it will destroy ALL data in "
-                    "selected files. Continue?",
-                    kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
+    if (!ConfirmWipe(m_owner))
         return;
     if (m_files.empty())
         return;
@@ -105,15 +102,7 @@ void ShellCommand::WipeSelection()
     for (const std::string& path : m_files)
         if (WipeOneFile(path) != 0)
             ++failed;
-    if (failed == 0) {
-        showMessage(m_owner, "SUCCESS. All files wiped.", kAppTitle, MB_ICONINFORMATION);
-        return;
-    }
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "WARNING: %d files not wiped. Maybe they are currently used by another application.",
-                  static_cast<int>(failed));
-    showMessage(m_owner, text, kAppTitle, MB_ICONWARNING);
+    ReportWipeResult(m_owner, failed);
 }
 
 void ShellCommand::DecryptSelection()
@@ -129,12 +118,7 @@ void ShellCommand::DecryptSelection()
 
 void ShellCommand::ViewSelection()
 {
-    if (showMessage(m_owner,
-                    "WARNING: Viewing a file means decrypting it temporarily into hard-disk and call "
-                    "the associate viewer.\nSome traces of decrypted file can remain in memory.\n"
-                    "It's recommended to decrypt the file manually and then to wipe it.\n\n"
-                    " Do you still want to continue?",
-                    kAppTitle, MB_ICONQUESTION | MB_YESNO) != IDYES)
+    if (!ConfirmView(m_owner))
         return;
     if (!SelectCommandKey())
         return;

@@ -86,10 +86,7 @@ void BatchCommands::wipe()
 {
     if (bringOperationToFront())
         return;
-    if (showMessage(m_windows.main,
-                    "WARNING: This operation is NOT reversible and it will destroy ALL data in "
-                    "selected files. Continue?",
-                    kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
+    if (!ConfirmWipe(m_windows.main))
         return;
     const std::vector<std::string> files = fileDialogService().openFiles(m_windows.main, kAllFilesFilter);
     if (files.empty())
@@ -102,25 +99,12 @@ void BatchCommands::wipe()
         if (stopRequested())
             return;
     }
-    if (failed == 0) {
-        showMessage(m_windows.main, "SUCCESS. All files wiped.", kAppTitle, MB_ICONINFORMATION);
-    } else {
-        char text[200];
-        std::snprintf(text, sizeof text,
-                      "WARNING: %d files not wiped. Maybe they are currently used by another application.",
-                      static_cast<int>(failed));
-        showMessage(m_windows.main, text, kAppTitle, MB_ICONWARNING);
-    }
+    ReportWipeResult(m_windows.main, failed);
 }
 
 void BatchCommands::view()
 {
-    if (showMessage(m_windows.main,
-                    "WARNING: Viewing a file means decrypting it temporarily into hard-disk and call "
-                    "the associate viewer.\nSome traces of decrypted file can remain in memory.\n"
-                    "It's recommended to decrypt the file manually and then to wipe it.\n\n"
-                    " Do you still want to continue?",
-                    kAppTitle, MB_ICONQUESTION | MB_YESNO) != IDYES)
+    if (!ConfirmView(m_windows.main))
         return;
     if (bringOperationToFront() || !keyLoaded())
         return;

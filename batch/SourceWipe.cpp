@@ -32,6 +32,28 @@ std::string notDeletedText(const std::string& path)
                           path);
 }
 
+bool ConfirmWipe(QWidget* owner)
+{
+    return showMessage(owner,
+                       "WARNING: This operation is NOT reversible and it will destroy ALL data in "
+                       "selected files. Continue?",
+                       kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2)
+           == IDYES;
+}
+
+void ReportWipeResult(QWidget* owner, std::size_t failed)
+{
+    if (failed == 0) {
+        showMessage(owner, "SUCCESS. All files wiped.", kAppTitle, MB_ICONINFORMATION);
+        return;
+    }
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "WARNING: %d files not wiped. Maybe they are currently used by another application.",
+                  static_cast<int>(failed));
+    showMessage(owner, text, kAppTitle, MB_ICONWARNING);
+}
+
 void OfferSourceWipe(QWidget* owner, const std::vector<std::string>& done, std::size_t selected)
 {
     if (done.empty())

@@ -13,6 +13,12 @@ namespace velk {
 /// each failure and the total. Every message is owned by `owner` (the progress window).
 void OfferSourceWipe(QWidget* owner, const std::vector<std::string>& done, std::size_t selected);
 
+/// The warning before Wipe (No is the default): true when the user answered Yes.
+bool ConfirmWipe(QWidget* owner);
+
+/// The report at the end of a Wipe batch in which `failed` files were not wiped.
+void ReportWipeResult(QWidget* owner, std::size_t failed);
+
 /// printf with one string argument, at any length.
 std::string formatWithPath(const char* format, const std::string& path);
 

@@ -66,4 +66,15 @@ void ViewEncryptedFile(const ViewOwners& owners, const std::string& path, bool s
         showMessage(owners.progress, notDeletedText(copy), kAppTitle, MB_ICONERROR);
 }
 
+bool ConfirmView(QWidget* owner)
+{
+    return showMessage(owner,
+                       "WARNING: Viewing a file means decrypting it temporarily into hard-disk and call "
+                       "the associate viewer.\nSome traces of decrypted file can remain in memory.\n"
+                       "It's recommended to decrypt the file manually and then to wipe it.\n\n"
+                       " Do you still want to continue?",
+                       kAppTitle, MB_ICONQUESTION | MB_YESNO)
+           == IDYES;
+}
+
 } // namespace velk

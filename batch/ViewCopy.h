@@ -15,6 +15,9 @@ struct ViewOwners {
     QWidget* progress = nullptr; ///< the progress window: hidden before the viewer, owns the wipe error
 };
 
+/// The warning before View: true when the user answered Yes.
+bool ConfirmView(QWidget* owner);
+
 /// Views one encrypted file: removes a stale copy (saying so when it cannot), writes
 /// the decrypted copy to ViewTempPath, hides the progress window (and, when
 /// `settleBeforeViewer`, lets it leave the screen), opens the copy with its default

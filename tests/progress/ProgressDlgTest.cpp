@@ -13,30 +13,53 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
+
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace velk::test {
 namespace {
 
 /// The real file layer calling a hook on every read, so that a test can act
 /// while an encryption runs (as a user pressing Cancel would).
+// Runs `hook` while a file is being worked on, always on the window's thread: at
+// every read or write made there, and from a timer that fires whenever the engine
+// lets events run. Reads and writes made on the engine's helper threads are slowed
+// instead, so that the window's thread gets its turn before the file is done.
 class HookedReads final : public FileLayer {
 public:
-    explicit HookedReads(std::function<void()> hook) : m_hook(std::move(hook)) { setFileLayer(this); }
+    explicit HookedReads(std::function<void()> hook) : m_hook(std::move(hook))
+    {
+        setFileLayer(this);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { m_hook(); });
+        m_poll.start(1);
+    }
     ~HookedReads() override { setFileLayer(nullptr); }
     ssize_t read(int fd, void* data, std::size_t size) override
     {
-        m_hook();
+        visit();
         return FileLayer::read(fd, data, size);
     }
     ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override
     {
-        m_hook();
+        visit();
         return FileLayer::pwrite(fd, data, size, offset);
     }
 
 private:
+    void visit()
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            m_hook();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
     std::function<void()> m_hook;
+    QTimer m_poll;
 };
 
 class ProgressWindow : public ::testing::Test {
@@ -135,10 +158,11 @@ TEST_F(ProgressWindow, ASingleFileEncryptionStaysCompletedUntilOk)
     writeFile(path, std::string(100000, 'x'));
     bool sawWorkingState = false;
     HookedReads spy([&] {
-        sawWorkingState = dlg.isVisible() && button("CancelBtn")->isEnabled() &&
-                          !button("OKBtn")->isEnabled() && timer.isActive() && ProgressBusy &&
-                          text("File") == QString::fromStdString(path) &&
-                          control<QLabel>("File")->toolTip() == QString::fromStdString(path);
+        const bool working = dlg.isVisible() && button("CancelBtn")->isEnabled() &&
+                             !button("OKBtn")->isEnabled() && timer.isActive() && ProgressBusy &&
+                             text("File") == QString::fromStdString(path) &&
+                             control<QLabel>("File")->toolTip() == QString::fromStdString(path);
+        sawWorkingState = sawWorkingState || working;
     });
     ASSERT_EQ(EncryptOneFile(path), 0);
     EXPECT_TRUE(sawWorkingState);
