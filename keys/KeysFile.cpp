@@ -2,6 +2,7 @@
 
 #include "platform/files/ReplacingFile.h"
 #include "platform/paths/Paths.h"
+#include "platform/secure/SecureObject.h"
 #include "platform/secure/SecureZero.h"
 #include "platform/ui/MessageBox.h"
 
@@ -141,20 +142,20 @@ KeysFileOutcome FindKeyInFile(const std::string& path, std::uint32_t id, KeyReco
     const KeysFileOutcome checked = openAndCheck(path, file, recordBytes);
     if (checked != KeysFileOutcome::Loaded)
         return checked;
-    KeyRecord working;
+    // Every record read passes through here: locked, kept out of dumps, wiped after.
+    SecureObject<KeyRecord> working;
     KeysFileOutcome outcome = KeysFileOutcome::NotFound;
     for (std::uint64_t left = recordBytes / keysfile::kRecordSize; left > 0; --left) {
-        if (std::fread(&working, sizeof working, 1, file.get()) != 1) {
+        if (std::fread(working.get(), sizeof(KeyRecord), 1, file.get()) != 1) {
             outcome = KeysFileOutcome::CannotOpen;
             break;
         }
-        if (working.KeyId == id) {
-            result = working;
+        if (working->KeyId == id) {
+            result = *working;
             outcome = KeysFileOutcome::Found;
             break;
         }
     }
-    secureZeroObject(working);
     return outcome;
 }
 

@@ -1,7 +1,7 @@
 #include "NewKey_Dialog_2.h"
 
 #include "CursorPositionSource.h"
-#include "platform/secure/SecureZero.h"
+#include "platform/secure/SecureObject.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +13,7 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
+#include <array>
 #include <cstdint>
 
 namespace {
@@ -177,11 +178,22 @@ void TNewKeyDlg2::Keyb_FieldChange()
 
 void TNewKeyDlg2::OKBtnClick()
 {
-    QList<uint> codes = Keyb_Field->text().toUcs4();
-    for (int i = 0; i < kMaterialLength && i < codes.size(); ++i) {
-        m_pendingKey.KeyBytes[i] = static_cast<std::uint8_t>(m_pendingKey.KeyBytes[i] + codes[i]);
+    // The characters go straight from the field's own text (shared, not copied) into
+    // locked memory that is wiped when this ends.
+    const QString typed = Keyb_Field->text();
+    velk::SecureObject<std::array<char32_t, kMaterialLength>> codes;
+    std::size_t count = 0;
+    for (qsizetype at = 0; at < typed.size() && count < codes->size(); ++at) {
+        const QChar c = typed.at(at);
+        if (c.isHighSurrogate() && at + 1 < typed.size() && typed.at(at + 1).isLowSurrogate())
+            (*codes)[count++] = QChar::surrogateToUcs4(c, typed.at(++at));
+        else
+            (*codes)[count++] = c.unicode();
     }
-    velk::secureZero(codes.data(), static_cast<std::size_t>(codes.size()) * sizeof(uint));
+    for (int i = 0; i < kMaterialLength; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        m_pendingKey.KeyBytes[i] = static_cast<std::uint8_t>(m_pendingKey.KeyBytes[i] + (*codes)[at]);
+    }
     {
         // The typed text is key material: it leaves the widget once it is used.
         const QSignalBlocker quiet(Keyb_Field);
