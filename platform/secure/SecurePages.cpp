@@ -114,7 +114,11 @@ private:
 // Never destroyed: blocks may be released by destructors of other static objects.
 Pool& pool()
 {
-    static Pool* instance = new Pool;
+    // Never destroyed (blocks may be given back by other objects' destructors at
+    // exit), and not on the heap: in a module that is unloaded, a heap pool would
+    // lose its only pointer with the module's data and count as leaked.
+    alignas(Pool) static unsigned char storage[sizeof(Pool)];
+    static Pool* instance = new (storage) Pool;
     return *instance;
 }
 
