@@ -58,6 +58,28 @@ bool unnamedFilesRefused(int error)
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
+// Repeats one write step until every byte is written; a step that writes nothing
+// counts as an I/O error. On failure `error` takes errno.
+template <typename Step>
+bool writeFully(const void* data, std::size_t size, int& error, Step step)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::uint64_t done = 0;
+    while (size > 0) {
+        const ssize_t n = step(bytes, size, done);
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            error = errno;
+            return false;
+        }
+        bytes += n;
+        done += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 } // namespace
 
 ReplacingFile::ReplacingFile(std::string finalPath, Options options)
@@ -155,19 +177,9 @@ bool ReplacingFile::createNamed(const std::string& folder, const std::string& na
 
 bool ReplacingFile::write(const void* data, std::size_t size)
 {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = fileLayer().write(m_fd, bytes, size);
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            m_error = errno;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return writeFully(data, size, m_error, [this](const std::uint8_t* bytes, std::size_t left, std::uint64_t) {
+        return fileLayer().write(m_fd, bytes, left);
+    });
 }
 
 void ReplacingFile::startWriteback()
@@ -179,20 +191,10 @@ void ReplacingFile::startWriteback()
 
 bool ReplacingFile::writeAt(std::uint64_t offset, const void* data, std::size_t size)
 {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = fileLayer().pwrite(m_fd, bytes, size, static_cast<off_t>(offset));
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            m_error = errno;
-            return false;
-        }
-        bytes += n;
-        offset += static_cast<std::uint64_t>(n);
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return writeFully(data, size, m_error,
+                      [this, offset](const std::uint8_t* bytes, std::size_t left, std::uint64_t done) {
+                          return fileLayer().pwrite(m_fd, bytes, left, static_cast<off_t>(offset + done));
+                      });
 }
 
 mode_t ReplacingFile::finalMode() const
