@@ -55,8 +55,11 @@ seconds() { # runs a command, prints its wall time
 # Runs velk-cli, prints its wall time and its processor time (user + system), so
 # that a run on a busy machine shows how much of the wall time was waiting for a core.
 velk_seconds() {
-  /usr/bin/time -f "%e %U %S" -o "$work/time.txt" "$cli" "$@" >/dev/null 2>&1
-  awk '{ printf "%.3f %.3f", $1, $2 + $3 }' "$work/time.txt"
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f "%U %S" -o "$work/time.txt" "$cli" "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  awk -v ns=$((end - start)) '{ printf "%.3f %.3f", ns / 1e9, $1 + $2 }' "$work/time.txt"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }

@@ -1,8 +1,8 @@
 // The bitsliced rounds over AVX-512 registers: 512 blocks a batch. Built with
 // AVX-512 code generation (see CMakeLists.txt) and only called when the CPU has
 // AVX-512F. Beside the width, the 32 registers keep an S-box circuit's temporaries
-// out of memory, and the compiler folds chains of logic into three-input
-// ternary-logic instructions.
+// out of memory, and the S-boxes run as circuits of three-input gates, each one
+// ternary-logic instruction: about half the instructions of two-input gates.
 
 #include "cipher/block/BitslicedDesKernel.h"
 
@@ -22,6 +22,7 @@ namespace {
 
 struct Word512 {
     static constexpr int kLanes = 8;
+    static constexpr bool kTernary = true;
     __m512i v;
 
     static Word512 load(const std::uint8_t* p) { return {_mm512_loadu_si512(p)}; }
@@ -38,6 +39,8 @@ struct Word512 {
     // 0x55 is the truth table of "not the third input".
     friend Word512 operator~(Word512 a) { return {_mm512_ternarylogic_epi64(a.v, a.v, a.v, 0x55)}; }
     friend Word512 andNot(Word512 a, Word512 b) { return {_mm512_andnot_si512(a.v, b.v)}; }
+    template <int F>
+    static Word512 ternary(Word512 a, Word512 b, Word512 c) { return {_mm512_ternarylogic_epi64(a.v, b.v, c.v, F)}; }
     Word512& operator^=(Word512 b) { v = _mm512_xor_si512(v, b.v); return *this; }
 };
 

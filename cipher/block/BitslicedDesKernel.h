@@ -7,7 +7,9 @@
 //
 // V provides: kLanes; load(const uint8_t*) and store(uint8_t*) of 8 x kLanes bytes
 // (unaligned); broadcast(uint64_t); ^ & | ~ and their assignments; andNot(a, b) =
-// ~a & b; shiftLeft<n>() and shiftRight<n>() within each 64-bit lane.
+// ~a & b; shiftLeft<n>() and shiftRight<n>() within each 64-bit lane; kTernary,
+// and where it is true ternary<f>(a, b, c): any function f of three words, bit
+// (a << 2 | b << 1 | c) of f giving the result, which the S-boxes then use.
 
 #include "cipher/block/BitslicedDes.h"
 #include "cipher/block/FipsTables.h"
@@ -98,10 +100,16 @@ inline void applyBox(V* s, const std::uint64_t* key)
     V a3 = s[i3] ^ V::broadcast(k[3]);
     V a4 = s[i4] ^ V::broadcast(k[4]);
     V a5 = s[i5] ^ V::broadcast(k[5]);
-    if constexpr (Set == SBoxCircuitSet::Velk)
+    if constexpr (V::kTernary) {
+        if constexpr (Set == SBoxCircuitSet::Velk)
+            applySBoxLut3Velk<Box>(a0, a1, a2, a3, a4, a5, s[o0], s[o1], s[o2], s[o3]);
+        else
+            applySBoxLut3Published<Box>(a0, a1, a2, a3, a4, a5, s[o0], s[o1], s[o2], s[o3]);
+    } else if constexpr (Set == SBoxCircuitSet::Velk) {
         applySBoxVelk<Box>(a0, a1, a2, a3, a4, a5, s[o0], s[o1], s[o2], s[o3]);
-    else
+    } else {
         applySBoxPublished<Box>(a0, a1, a2, a3, a4, a5, s[o0], s[o1], s[o2], s[o3]);
+    }
 }
 
 // L ^= f(R, K) when IntoLeft, else R ^= f(L, K).

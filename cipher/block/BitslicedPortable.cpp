@@ -10,6 +10,7 @@ namespace {
 
 struct Word64 {
     static constexpr int kLanes = 1;
+    static constexpr bool kTernary = false;
     std::uint64_t v;
 
     static Word64 load(const std::uint8_t* p)

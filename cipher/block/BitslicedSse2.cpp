@@ -14,6 +14,7 @@ namespace {
 
 struct Word128 {
     static constexpr int kLanes = 2;
+    static constexpr bool kTernary = false;
     __m128i v;
 
     static Word128 load(const std::uint8_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }

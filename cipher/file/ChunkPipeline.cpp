@@ -1,7 +1,8 @@
 #include "ChunkPipeline.h"
 
-#include "ChunkRing.h"
 #include "ChunkWork.h"
+#include "ChunkWorkers.h"
+#include "FileFailure.h"
 #include "InputFile.h"
 #include "WorkBuffer.h"
 #include "platform/files/ReplacingFile.h"
@@ -27,28 +28,26 @@ __attribute__((noinline)) void wipeUsedStack()
     secureZero(scratch, sizeof scratch);
 }
 
-// The threads of a ChunkRing. A stop signal may land on any of them: its handler
-// only notes it, and the calling thread acts on it. Joins in every case.
-class RingThreads {
+// The threads of a ChunkWorkers. A stop signal may land on any of them: its
+// handler only notes it, and the calling thread acts on it. Joins in every case.
+class WorkerThreads {
 public:
-    explicit RingThreads(ChunkRing& ring) : m_ring(ring) {}
-    ~RingThreads() { stopAndJoin(); }
+    explicit WorkerThreads(ChunkWorkers& workers) : m_workers(workers) {}
+    ~WorkerThreads() { stopAndJoin(); }
 
-    /// Starts the writer, `cipherThreads` cipher threads and last the reader, so
-    /// that nothing has been read when a thread cannot be created; false then,
-    /// with every thread started so far ended.
-    bool start(unsigned cipherThreads)
+    /// Starts the flusher and `count` workers; false when a thread cannot be
+    /// created, with every thread started so far ended.
+    bool start(unsigned count)
     {
-        m_threads.reserve(cipherThreads + 2);
+        m_threads.reserve(count + 1);
         bool started = true;
         try {
-            m_threads.emplace_back([this] { m_ring.writeLoop(); });
-            for (unsigned i = 0; i < cipherThreads; ++i)
+            m_threads.emplace_back([this] { m_workers.flushLoop(); });
+            for (unsigned i = 0; i < count; ++i)
                 m_threads.emplace_back([this] {
-                    m_ring.cipherLoop();
+                    m_workers.workLoop();
                     wipeUsedStack();
                 });
-            m_threads.emplace_back([this] { m_ring.readLoop(); });
         } catch (const std::system_error&) {
             started = false;
         }
@@ -59,14 +58,14 @@ public:
 
     void stopAndJoin()
     {
-        m_ring.stop();
+        m_workers.stop();
         for (std::thread& t : m_threads)
             t.join();
         m_threads.clear();
     }
 
 private:
-    ChunkRing& m_ring;
+    ChunkWorkers& m_workers;
     std::vector<std::thread> m_threads;
 };
 
@@ -118,18 +117,18 @@ Outcome ChunkPipeline::runOnCallingThread(std::uint64_t offset)
 
 Outcome ChunkPipeline::runThreaded(std::uint64_t offset, unsigned threads)
 {
-    ChunkRing ring(m_input, m_output, m_work);
-    RingThreads running(ring);
+    ChunkWorkers workers(m_input, m_output, m_work, offset, m_output.appendedBytes());
+    WorkerThreads running(workers);
     if (!running.start(threads))
-        return runOnCallingThread(offset);
+        return runOnCallingThread(offset); // chunks written so far are written again, in place
 
     // The threads only count; the percentages and estimates are reported here, a
     // slice at a time and in order, as the work on one thread would report them.
     const std::uint64_t total = m_input.size();
     std::uint64_t reported = offset;
     for (;;) {
-        const ChunkRing::Status status =
-            ring.waitUntil(std::chrono::steady_clock::now() + kEventInterval);
+        const ChunkWorkers::Status status =
+            workers.waitUntil(std::chrono::steady_clock::now() + kEventInterval);
         const std::uint64_t done = offset + status.doneBytes;
         // At least one report per wait, so that events run and an abort is seen
         // even while no slice gets done (a slow disk).
@@ -138,8 +137,13 @@ Outcome ChunkPipeline::runThreaded(std::uint64_t offset, unsigned threads)
             if (m_progress.reportBytes(reported, total))
                 return Outcome::Aborted;
         } while (reported < done);
-        if (status.failed)
+        if (status.failed) {
+            if (workers.inputShrank())
+                recordFileFailure(FileFailure::Reason::Changed);
+            else if (workers.readError() != 0)
+                recordSystemFailure(workers.readError());
             return Outcome::Failed;
+        }
         if (status.finished)
             return Outcome::Completed;
     }

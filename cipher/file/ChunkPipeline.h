@@ -14,13 +14,12 @@ class ReplacingFile;
 /// chunk (kWorkChunkBytes), ciphering in slices (kWorkSliceBytes) and reporting
 /// after each slice the input bytes done so far, in order, to `progress`.
 ///
-/// With no cipher threads everything runs on the calling thread. With n threads a
-/// reader reads ahead, n threads cipher the slices of the chunks read and a writer
-/// writes behind, in file order, through a fixed ring of buffers, so that memory
-/// stays the same whatever the file size; the calling thread alone reports progress
-/// and runs pending events, about every 20 ms. An abort stops every thread within
-/// one slice. The output is only ever written by one thread at a time; buffers that
-/// held file bytes are wiped before they are released.
+/// With no cipher threads everything runs on the calling thread. With n threads,
+/// n workers each read, cipher and write whole chunks at their own offsets, and a
+/// flusher flushes the written bytes as they accumulate; memory stays the same
+/// whatever the file size. The calling thread alone reports progress and runs
+/// pending events, about every 20 ms. An abort stops every thread within one
+/// slice. Buffers that held file bytes are wiped before they are released.
 class ChunkPipeline {
 public:
     ChunkPipeline(InputFile& input, ReplacingFile& output, ChunkWork& work,

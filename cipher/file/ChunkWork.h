@@ -6,9 +6,9 @@
 namespace velk {
 
 /// What encryption and decryption do differently to each chunk of a file on its
-/// way through a ChunkPipeline. The pipeline calls prepare() and outputLength() for
-/// one chunk after another in file order, each from one thread at a time, and
-/// transform() for slices of the chunks from any thread, in any order.
+/// way through a ChunkPipeline. The pipeline calls every function from any thread,
+/// for chunks in any order; only a call for the file's last chunk may change the
+/// work's own state.
 class ChunkWork {
 public:
     virtual ~ChunkWork() = default;

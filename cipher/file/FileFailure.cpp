@@ -61,6 +61,8 @@ std::string describeFileFailure(const FileFailure& failure)
         return "file of 4 GB or more";
     case Reason::NoOutputName:
         return "no output name: the name has five characters or fewer";
+    case Reason::Changed:
+        return "file changed while it was read";
     case Reason::System:
         break;
     }

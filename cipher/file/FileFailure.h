@@ -18,6 +18,7 @@ struct FileFailure {
         InUse,           ///< another process has the file open (or opened it)
         TooLarge,        ///< a wipe of 4 GB or more
         NoOutputName,    ///< nothing of the name remains for the output
+        Changed,         ///< the input was found shorter than when it was opened
         System,          ///< the system call's error number says why
     };
     Reason reason = Reason::None;

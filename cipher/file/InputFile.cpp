@@ -56,4 +56,19 @@ ssize_t InputFile::readFull(void* data, std::size_t size)
     return static_cast<ssize_t>(total);
 }
 
+ssize_t InputFile::readAt(void* data, std::size_t size, std::uint64_t offset) const
+{
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t n = fileLayer().pread(m_fd, bytes + total, size - total, static_cast<off_t>(offset + total));
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        total += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(total);
+}
+
 } // namespace velk

@@ -27,6 +27,10 @@ public:
     /// Reads until `size` bytes or the end of the file; the count read, or -1 on a
     /// read error. Fewer than `size` bytes means the end was reached.
     ssize_t readFull(void* data, std::size_t size);
+    /// Reads until `size` bytes or the end of the file from `offset`, without
+    /// moving where readFull() reads; the count read, or -1 with errno set.
+    /// Records nothing, so that several threads may read at once.
+    ssize_t readAt(void* data, std::size_t size, std::uint64_t offset) const;
 
 private:
     int m_fd = -1;

@@ -60,6 +60,11 @@ ssize_t FileLayer::write(int fd, const void* data, std::size_t size)
     return retryOnInterrupt([&] { return ::write(fd, data, size); });
 }
 
+ssize_t FileLayer::pread(int fd, void* data, std::size_t size, off_t offset)
+{
+    return retryOnInterrupt([&] { return ::pread(fd, data, size, offset); });
+}
+
 ssize_t FileLayer::pwrite(int fd, const void* data, std::size_t size, off_t offset)
 {
     return retryOnInterrupt([&] { return ::pwrite(fd, data, size, offset); });
@@ -67,11 +72,6 @@ ssize_t FileLayer::pwrite(int fd, const void* data, std::size_t size, off_t offs
 
 int FileLayer::fsync(int fd) { return ::fsync(fd); }
 int FileLayer::fdatasync(int fd) { return ::fdatasync(fd); }
-int FileLayer::syncFileRange(int fd, off_t offset, off_t size, unsigned flags)
-{
-    return retryOnInterrupt([&] { return ::sync_file_range(fd, offset, size, flags); });
-}
-
 int FileLayer::close(int fd) { return ::close(fd); }
 int FileLayer::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
 int FileLayer::lstat(const std::string& path, struct stat* st) { return ::lstat(path.c_str(), st); }

@@ -19,12 +19,11 @@ public:
 
     virtual int open(const std::string& path, int flags, mode_t mode = 0);
     virtual ssize_t read(int fd, void* data, std::size_t size);
+    virtual ssize_t pread(int fd, void* data, std::size_t size, off_t offset);
     virtual ssize_t write(int fd, const void* data, std::size_t size);
     virtual ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset);
     virtual int fsync(int fd);
     virtual int fdatasync(int fd);
-    /// sync_file_range: starts (or waits for) writing out part of a file.
-    virtual int syncFileRange(int fd, off_t offset, off_t size, unsigned flags);
     virtual int close(int fd);
     virtual int fstat(int fd, struct stat* st);
     virtual int lstat(const std::string& path, struct stat* st);

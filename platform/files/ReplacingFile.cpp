@@ -61,7 +61,7 @@ bool unnamedFilesRefused(int error)
 // Repeats one write step until every byte is written; a step that writes nothing
 // counts as an I/O error. On failure `error` takes errno.
 template <typename Step>
-bool writeFully(const void* data, std::size_t size, int& error, Step step)
+bool writeFully(const void* data, std::size_t size, std::atomic<int>& error, Step step)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::uint64_t done = 0;
@@ -177,16 +177,23 @@ bool ReplacingFile::createNamed(const std::string& folder, const std::string& na
 
 bool ReplacingFile::write(const void* data, std::size_t size)
 {
-    return writeFully(data, size, m_error, [this](const std::uint8_t* bytes, std::size_t left, std::uint64_t) {
-        return fileLayer().write(m_fd, bytes, left);
-    });
+    const bool written =
+        writeFully(data, size, m_error, [this](const std::uint8_t* bytes, std::size_t left, std::uint64_t) {
+            return fileLayer().write(m_fd, bytes, left);
+        });
+    if (written)
+        m_appended += size;
+    return written;
 }
 
-void ReplacingFile::startWriteback()
+bool ReplacingFile::flushWritten()
 {
-    // Only a hint: commit() still flushes, so a failure here changes nothing.
-    if (m_fd >= 0)
-        fileLayer().syncFileRange(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    // A failed flush must fail the file: the error is reported to one flush only,
+    // so the one in commit() could then succeed over lost bytes.
+    if (m_fd < 0 || fileLayer().fdatasync(m_fd) == 0)
+        return true;
+    m_error = errno;
+    return false;
 }
 
 bool ReplacingFile::writeAt(std::uint64_t offset, const void* data, std::size_t size)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,10 +43,13 @@ public:
     bool create();
     /// Appends all bytes; false (errno set) when any could not be written.
     bool write(const void* data, std::size_t size);
-    /// Asks the device to start writing out what was written so far, without
-    /// waiting for it, so that the flush of commit() finds little left to do.
-    void startWriteback();
-    /// Writes bytes at an offset already written (a header filled in last).
+    /// Flushes what was written so far to the device and waits for it; false
+    /// (errno set) when that failed, after which the file must not be committed.
+    /// May run on a thread of its own while another thread appends, so that the
+    /// device works while the bytes are made and commit() finds little left.
+    bool flushWritten();
+    /// Writes bytes at an offset: a header filled in last, or pieces written in
+    /// place by several threads at once. Does not move where write() appends.
     bool writeAt(std::uint64_t offset, const void* data, std::size_t size);
     /// Flushes, closes and moves into place; false (errno set; nothing left
     /// behind, old file untouched) when any step fails.
@@ -57,8 +61,10 @@ public:
     const std::string& targetPath() const { return m_targetPath; }
     /// The hidden name used where unnamed files are refused; empty otherwise.
     const std::string& temporaryPath() const { return m_tempPath; }
+    /// Bytes appended by write() so far.
+    std::uint64_t appendedBytes() const { return m_appended; }
     /// errno of the last call that returned false, 0 before any did.
-    int error() const { return m_error; }
+    int error() const { return m_error.load(); }
 
 private:
     bool createFile();
@@ -73,7 +79,8 @@ private:
     Options m_options;
     int m_fd = -1;
     bool m_unnamed = false;
-    int m_error = 0;
+    std::atomic<int> m_error{0};
+    std::uint64_t m_appended = 0;
 };
 
 } // namespace velk

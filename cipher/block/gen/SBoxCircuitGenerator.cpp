@@ -10,6 +10,7 @@
 // where f0 only has to be right where v = 0 and d only where v = 1; which input to
 // split on is chosen by trying each near the top and greedily further down.
 
+#include "Lut3CircuitBuilder.h"
 #include "cipher/block/SBoxTable.h"
 
 #include <algorithm>
@@ -304,7 +305,9 @@ int main(int argc, char** argv)
     };
     const Set sets[] = {{"Velk", velk::velkSBoxes()}, {"Published", velk::publishedSBoxes()}};
     std::string dispatch[2];
+    std::string lut3Dispatch[2];
     int total = 0;
+    int lut3Total = 0;
     for (int box = 0; box < 8; ++box) {
         bool shared = std::equal(sets[0].table.begin() + 64 * box, sets[0].table.begin() + 64 * box + 64,
                                  sets[1].table.begin() + 64 * box);
@@ -319,16 +322,30 @@ int main(int argc, char** argv)
                 }
                 total += static_cast<int>(c.gates.size()) - 6;
                 emit(out, function, c);
+
+                velk::gen::Lut3Circuit lut3 = velk::gen::buildLut3Circuit(targets);
+                if (!velk::gen::checkLut3Circuit(lut3, targets)) {
+                    std::fprintf(stderr, "three-input circuit for %s does not match the table\n", function.c_str());
+                    return 1;
+                }
+                lut3Total += lut3.gateCount();
+                out << velk::gen::emitLut3Circuit("lut3" + function, lut3);
             }
-            dispatch[s] += "    " + std::string(box ? "else " : "") + "if constexpr (Box == " + std::to_string(box)
-                         + ")\n        " + function + "(a0, a1, a2, a3, a4, a5, o0, o1, o2, o3);\n";
+            const std::string prefix = "    " + std::string(box ? "else " : "") + "if constexpr (Box == "
+                                     + std::to_string(box) + ")\n        ";
+            const std::string arguments = "(a0, a1, a2, a3, a4, a5, o0, o1, o2, o3);\n";
+            dispatch[s] += prefix + function + arguments;
+            lut3Dispatch[s] += prefix + "lut3" + function + arguments;
         }
     }
     for (int s = 0; s < 2; ++s) {
         out << "template <int Box, class V>\ninline void applySBox" << sets[s].suffix
             << "(V a0, V a1, V a2, V a3, V a4, V a5, V& o0, V& o1, V& o2, V& o3)\n{\n"
             << dispatch[s] << "}\n\n";
+        out << "template <int Box, class V>\ninline void applySBoxLut3" << sets[s].suffix
+            << "(V a0, V a1, V a2, V a3, V a4, V a5, V& o0, V& o1, V& o2, V& o3)\n{\n"
+            << lut3Dispatch[s] << "}\n\n";
     }
-    out << "// " << total << " gates in all\n";
+    out << "// " << total << " two-input gates in all, " << lut3Total << " three-input gates\n";
     return out ? 0 : 1;
 }

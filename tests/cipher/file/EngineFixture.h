@@ -96,33 +96,29 @@ public:
     FailingFileLayer() { setFileLayer(this); }
     ~FailingFileLayer() override { setFileLayer(nullptr); }
 
+    // Reads and writes at an offset come from several worker threads at once,
+    // hence the atomic counts.
     ssize_t read(int fd, void* data, std::size_t size) override
     {
-        if (failReadsAfter >= 0) {
-            if (bytesRead >= failReadsAfter) {
-                errno = EIO;
-                return -1;
-            }
-            size = std::min<std::size_t>(size, static_cast<std::size_t>(failReadsAfter - bytesRead));
-        }
-        const ssize_t n = FileLayer::read(fd, data, size);
-        if (n > 0)
-            bytesRead += n;
-        return n;
+        return limited(failReadsAfter, bytesRead, EIO, size,
+                       [&](std::size_t n) { return FileLayer::read(fd, data, n); });
+    }
+    ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override
+    {
+        if (shrinkTo >= 0) // as if the file were cut there while it is read
+            size = offset >= shrinkTo ? 0 : std::min<std::size_t>(size, static_cast<std::size_t>(shrinkTo - offset));
+        return limited(failReadsAfter, bytesRead, EIO, size,
+                       [&](std::size_t n) { return FileLayer::pread(fd, data, n, offset); });
     }
     ssize_t write(int fd, const void* data, std::size_t size) override
     {
-        if (failWritesAfter >= 0) {
-            if (written >= failWritesAfter) {
-                errno = ENOSPC;
-                return -1;
-            }
-            size = std::min<std::size_t>(size, static_cast<std::size_t>(failWritesAfter - written));
-        }
-        const ssize_t n = FileLayer::write(fd, data, size);
-        if (n > 0)
-            written += n;
-        return n;
+        return limited(failWritesAfter, written, ENOSPC, size,
+                       [&](std::size_t n) { return FileLayer::write(fd, data, n); });
+    }
+    ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override
+    {
+        return limited(failWritesAfter, written, ENOSPC, size,
+                       [&](std::size_t n) { return FileLayer::pwrite(fd, data, n, offset); });
     }
     int fsync(int fd) override
     {
@@ -142,11 +138,31 @@ public:
     }
 
     long long failReadsAfter = -1; ///< bytes read before reads fail (EIO)
-    long long bytesRead = 0;
+    std::atomic<long long> bytesRead{0};
     long long failWritesAfter = -1; ///< bytes accepted before writes fail (ENOSPC)
-    long long written = 0;
+    std::atomic<long long> written{0};
     bool failFsync = false;
     bool failRename = false;
+    long long shrinkTo = -1; ///< reads at an offset find the file ending here
+
+private:
+    // Passes at most `limit - count` bytes to `call`, then fails with `error`.
+    template <class Call>
+    static ssize_t limited(long long limit, std::atomic<long long>& count, int error, std::size_t size, Call call)
+    {
+        if (limit >= 0) {
+            const long long before = count.load();
+            if (before >= limit) {
+                errno = error;
+                return -1;
+            }
+            size = std::min<std::size_t>(size, static_cast<std::size_t>(limit - before));
+        }
+        const ssize_t n = call(size);
+        if (n > 0)
+            count += n;
+        return n;
+    }
 };
 
 /// A fresh folder, a key made current, scripted message boxes and a recording

@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 
 #include "cipher/block/CipherPath.h"
+#include "cipher/file/FileFailure.h"
 #include "cipher/file/VelfFormat.h"
 #include "cipher/file/WorkBuffer.h"
 #include "cipher/file/WorkThreads.h"
@@ -77,7 +78,7 @@ void expectOracleAtCuts(const std::string& plainBlocks, const std::string& ciphe
 TEST_F(EngineThreads, EveryThreadCountAndPathWritesTheSameBytes)
 {
     // Tails inside a slice, at a chunk's end, past a slice edge of a later chunk, and
-    // past a full turn of the buffer ring.
+    // many chunks past the workers' count.
     constexpr std::size_t kEveryCut = 2 * kChunk + 5 * kSlice + 13;
     const std::size_t sizes[] = {0, 13, 3 * kSlice + 5, kChunk - 3, kChunk, kEveryCut,
                                  9 * kChunk + 1};
@@ -190,9 +191,14 @@ TEST_F(EngineThreads, FailedReadsAndWritesOnTheirThreadsFailTheFile)
     struct Failure {
         const char* name;
         std::function<void(FailingFileLayer&)> arm;
+        FileFailure expected;
     } failures[] = {
-        {"read midway", [](FailingFileLayer& l) { l.failReadsAfter = 3 * kChunk + 100; }},
-        {"write midway", [](FailingFileLayer& l) { l.failWritesAfter = 2 * kChunk + 100; }},
+        {"read midway", [](FailingFileLayer& l) { l.failReadsAfter = 3 * kChunk + 100; },
+         {FileFailure::Reason::System, EIO}},
+        {"write midway", [](FailingFileLayer& l) { l.failWritesAfter = 2 * kChunk + 100; },
+         {FileFailure::Reason::System, ENOSPC}},
+        {"input cut short while read", [](FailingFileLayer& l) { l.shrinkTo = 2 * kChunk + 100; },
+         {FileFailure::Reason::Changed, 0}},
     };
     boxes.onShow = [](const ShownMessage&) { return IDYES; };
     for (const auto& f : failures) {
@@ -201,6 +207,8 @@ TEST_F(EngineThreads, FailedReadsAndWritesOnTheirThreadsFailTheFile)
             FailingFileLayer layer;
             f.arm(layer);
             EXPECT_EQ(encrypt ? EncryptOneFile(path) : DecryptOneFile(path + ".velf", DecryptBeside), 1);
+            EXPECT_EQ(lastFileFailure().reason, f.expected.reason);
+            EXPECT_EQ(lastFileFailure().error, f.expected.error);
             EXPECT_EQ(progress.steps().back(), "hide");
             EXPECT_FALSE(ProgressBusy);
         }

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "WorkBuffer.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+namespace velk {
+
+class ChunkWork;
+class InputFile;
+class ReplacingFile;
+
+/// The shared state of a threaded ChunkPipeline and the loops its threads run.
+/// Each worker takes the next chunk of the input, reads it at its offset, ciphers
+/// it and writes it at its place in the output, so that a chunk stays on one core
+/// from the read to the write and no thread waits for another; the flusher
+/// flushes what was written, a few chunks at a time, while the rest is made. The
+/// input's size when it was opened bounds the work: a file found shorter than
+/// that fails as changed. Nothing here touches the progress display.
+class ChunkWorkers {
+public:
+    /// The input from `inputStart` to its size, into the output from `outputStart`.
+    ChunkWorkers(InputFile& input, ReplacingFile& output, ChunkWork& work, std::uint64_t inputStart,
+                 std::uint64_t outputStart);
+
+    /// Thread bodies; each returns at the end of the work, on a failure or once
+    /// stop() was called.
+    void workLoop();
+    void flushLoop();
+
+    /// What the calling thread sees of the work.
+    struct Status {
+        std::uint64_t doneBytes = 0; ///< input bytes ciphered so far
+        bool finished = false;       ///< every chunk written
+        bool failed = false;         ///< a read or write failed, or the input shrank
+    };
+    /// Waits until the work is finished or failed, or until `deadline`.
+    Status waitUntil(std::chrono::steady_clock::time_point deadline);
+
+    /// After a failed run: the errno of a failed read, 0 when the output failed.
+    int readError() const { return m_readError; }
+    /// After a failed run: whether the input turned out shorter than its size.
+    bool inputShrank() const { return m_inputShrank; }
+
+    /// Makes every loop return within one slice of its current work.
+    void stop();
+
+private:
+    bool workOn(WorkBuffer& buffer, std::uint64_t index);
+    void fail(int readError, bool shrank);
+
+    InputFile& m_input;
+    ReplacingFile& m_output;
+    ChunkWork& m_work;
+    const std::uint64_t m_inputStart;
+    const std::uint64_t m_outputStart;
+    const std::uint64_t m_inputBytes;
+    const std::uint64_t m_chunks;
+
+    std::atomic<std::uint64_t> m_nextChunk{0};
+    std::atomic<std::uint64_t> m_doneBytes{0};
+    std::atomic<bool> m_stopping{false}; ///< stopped or failed, seen between slices
+
+    std::mutex m_mutex;
+    std::condition_variable m_statusChanged; // calling thread waits
+    std::condition_variable m_flushWanted;   // flusher waits
+    std::uint64_t m_chunksWritten = 0;
+    std::uint64_t m_writtenBytes = 0;
+    std::uint64_t m_flushedBytes = 0;
+    bool m_failed = false;
+    bool m_stopped = false;
+    int m_readError = 0;
+    bool m_inputShrank = false;
+};
+
+} // namespace velk
