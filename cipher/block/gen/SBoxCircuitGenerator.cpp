@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <future>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -263,7 +265,7 @@ std::string name(int g)
     return g < 6 ? "a" + std::to_string(g) : "t" + std::to_string(g);
 }
 
-void emit(std::ofstream& out, const std::string& function, const Circuit& c)
+void emit(std::ostream& out, const std::string& function, const Circuit& c)
 {
     out << "// " << c.gates.size() - 6 << " gates\n";
     out << "template <class V>\ninline void " << function
@@ -287,6 +289,37 @@ void emit(std::ofstream& out, const std::string& function, const Circuit& c)
     out << "}\n\n";
 }
 
+// Both circuits of one S-box as source text, each checked against the table.
+struct CircuitText {
+    std::string source;
+    int gates = 0;
+    int lut3Gates = 0;
+    std::string error; ///< set when a circuit does not match
+};
+
+CircuitText buildCircuits(const std::string& function, const std::array<std::uint64_t, 4>& targets)
+{
+    CircuitText text;
+    const Circuit c = buildCircuit(targets);
+    if (!check(c, targets)) {
+        text.error = "circuit for " + function + " does not match the table";
+        return text;
+    }
+    std::ostringstream source;
+    emit(source, function, c);
+    text.gates = static_cast<int>(c.gates.size()) - 6;
+
+    const velk::gen::Lut3Circuit lut3 = velk::gen::buildLut3Circuit(targets);
+    if (!velk::gen::checkLut3Circuit(lut3, targets)) {
+        text.error = "three-input circuit for " + function + " does not match the table";
+        return text;
+    }
+    source << velk::gen::emitLut3Circuit("lut3" + function, lut3);
+    text.lut3Gates = lut3.gateCount();
+    text.source = source.str();
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -304,39 +337,44 @@ int main(int argc, char** argv)
         const velk::SBoxTable& table;
     };
     const Set sets[] = {{"Velk", velk::velkSBoxes()}, {"Published", velk::publishedSBoxes()}};
+
+    // The circuits of the S-boxes the two tables share, and of both versions of
+    // those they do not; each searched on a thread of its own.
+    struct Job {
+        std::string function;
+        std::array<std::uint64_t, 4> targets;
+        std::future<CircuitText> text;
+    };
+    std::vector<Job> jobs;
     std::string dispatch[2];
     std::string lut3Dispatch[2];
-    int total = 0;
-    int lut3Total = 0;
     for (int box = 0; box < 8; ++box) {
         bool shared = std::equal(sets[0].table.begin() + 64 * box, sets[0].table.begin() + 64 * box + 64,
                                  sets[1].table.begin() + 64 * box);
         for (int s = 0; s < 2; ++s) {
             std::string function = "circuitS" + std::to_string(box + 1) + (shared ? "" : sets[s].suffix);
-            if (!shared || s == 0) {
-                auto targets = outputTables(sets[s].table, box);
-                Circuit c = buildCircuit(targets);
-                if (!check(c, targets)) {
-                    std::fprintf(stderr, "circuit for %s does not match the table\n", function.c_str());
-                    return 1;
-                }
-                total += static_cast<int>(c.gates.size()) - 6;
-                emit(out, function, c);
-
-                velk::gen::Lut3Circuit lut3 = velk::gen::buildLut3Circuit(targets);
-                if (!velk::gen::checkLut3Circuit(lut3, targets)) {
-                    std::fprintf(stderr, "three-input circuit for %s does not match the table\n", function.c_str());
-                    return 1;
-                }
-                lut3Total += lut3.gateCount();
-                out << velk::gen::emitLut3Circuit("lut3" + function, lut3);
-            }
+            if (!shared || s == 0)
+                jobs.push_back({function, outputTables(sets[s].table, box), {}});
             const std::string prefix = "    " + std::string(box ? "else " : "") + "if constexpr (Box == "
                                      + std::to_string(box) + ")\n        ";
             const std::string arguments = "(a0, a1, a2, a3, a4, a5, o0, o1, o2, o3);\n";
             dispatch[s] += prefix + function + arguments;
             lut3Dispatch[s] += prefix + "lut3" + function + arguments;
         }
+    }
+    for (Job& job : jobs)
+        job.text = std::async(std::launch::async, buildCircuits, job.function, job.targets);
+    int total = 0;
+    int lut3Total = 0;
+    for (Job& job : jobs) {
+        const CircuitText text = job.text.get();
+        if (!text.error.empty()) {
+            std::fprintf(stderr, "%s\n", text.error.c_str());
+            return 1;
+        }
+        out << text.source;
+        total += text.gates;
+        lut3Total += text.lut3Gates;
     }
     for (int s = 0; s < 2; ++s) {
         out << "template <int Box, class V>\ninline void applySBox" << sets[s].suffix
