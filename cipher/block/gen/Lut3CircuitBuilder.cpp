@@ -57,7 +57,7 @@ enum class Split { Choice, Correct, CorrectInverted };
 class Builder {
 public:
     // Splits tried on every input down to this depth, by lookup only below it.
-    static constexpr int kSearchDepth = 1;
+    static constexpr int kSearchDepth = 2;
 
     Builder()
     {
