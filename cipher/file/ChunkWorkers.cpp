@@ -27,13 +27,26 @@ ChunkWorkers::ChunkWorkers(InputFile& input, ReplacingFile& output, ChunkWork& w
       m_inputStart(inputStart),
       m_outputStart(outputStart),
       m_inputBytes(input.size() > inputStart ? input.size() - inputStart : 0),
-      m_chunks((m_inputBytes + kWorkChunkBytes - 1) / kWorkChunkBytes)
+      m_shift(outputStart % kWorkChunkBytes),
+      m_chunks(m_inputBytes == 0 ? 0 : (m_inputBytes + m_shift + kWorkChunkBytes - 1) / kWorkChunkBytes)
 {
+}
+
+std::uint64_t ChunkWorkers::chunkStart(std::uint64_t index) const
+{
+    if (index == 0)
+        return 0;
+    if (index >= m_chunks)
+        return m_inputBytes;
+    // A chunk that would start inside a short final block leaves that block to the
+    // last chunk alone: its padding is drawn at random, so it is made only once.
+    return std::min(index * kWorkChunkBytes - m_shift, m_inputBytes / kBlock * kBlock);
 }
 
 void ChunkWorkers::workLoop()
 {
-    WorkBuffer buffer(kWorkChunkBytes);
+    // Room for the partial blocks on both sides of a chunk.
+    WorkBuffer buffer(kWorkChunkBytes + 2 * kBlock);
     while (!m_stopping.load(std::memory_order_relaxed)) {
         const std::uint64_t index = m_nextChunk.fetch_add(1);
         if (index >= m_chunks || !workOn(buffer, index))
@@ -43,24 +56,35 @@ void ChunkWorkers::workLoop()
 
 bool ChunkWorkers::workOn(WorkBuffer& buffer, std::uint64_t index)
 {
-    const std::uint64_t offset = index * kWorkChunkBytes;
-    const auto consumed = static_cast<std::size_t>(std::min<std::uint64_t>(kWorkChunkBytes, m_inputBytes - offset));
-    const ssize_t got = m_input.readAt(buffer.data(), consumed, m_inputStart + offset);
+    // The chunk's own bytes, [begin, end) of the input; its whole blocks are read
+    // and ciphered, so a block cut by a chunk edge is ciphered on both sides (the
+    // same bytes each time) and each side writes its own part.
+    const std::uint64_t begin = chunkStart(index);
+    const std::uint64_t end = chunkStart(index + 1);
+    const bool last = index + 1 == m_chunks;
+    const std::uint64_t readFrom = begin / kBlock * kBlock;
+    const std::uint64_t readTo = last ? end : (end + kBlock - 1) / kBlock * kBlock;
+    const auto consumed = static_cast<std::size_t>(readTo - readFrom);
+    const ssize_t got = m_input.readAt(buffer.data(), consumed, m_inputStart + readFrom);
     if (got < 0 || static_cast<std::size_t>(got) < consumed) {
         fail(got < 0 ? errno : 0, got >= 0);
         return false;
     }
+    const std::size_t skip = static_cast<std::size_t>(begin - readFrom);
+    const std::size_t own = static_cast<std::size_t>(end - readFrom);
     const std::size_t length = m_work.prepare(buffer.data(), consumed);
     for (std::size_t at = 0; at < length; at += kWorkSliceBytes) {
         if (m_stopping.load(std::memory_order_relaxed))
             return false;
         const std::size_t slice = std::min(kWorkSliceBytes, length - at);
         m_work.transform(buffer.data() + at, slice / 8);
-        // Progress counts input bytes: the padding of a final piece is none.
-        m_doneBytes += std::min(at + slice, consumed) - std::min(at, consumed);
+        // Progress counts the chunk's own input bytes; the padding of a final
+        // piece is none.
+        m_doneBytes += std::clamp(at + slice, skip, own) - std::clamp(at, skip, own);
     }
-    const std::size_t size = m_work.outputLength(buffer.data(), length, index + 1 == m_chunks);
-    if (!m_output.writeAt(m_outputStart + offset, buffer.data(), size)) {
+    const std::size_t upTo = last ? m_work.outputLength(buffer.data(), length, true) : own;
+    const std::size_t size = upTo > skip ? upTo - skip : 0;
+    if (!m_output.writeAt(m_outputStart + begin, buffer.data() + skip, size)) {
         fail(0, false);
         return false;
     }

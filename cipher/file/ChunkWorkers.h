@@ -19,9 +19,11 @@ class ReplacingFile;
 /// Each worker takes the next chunk of the input, reads it at its offset, ciphers
 /// it and writes it at its place in the output, so that a chunk stays on one core
 /// from the read to the write and no thread waits for another; the flusher
-/// flushes what was written, a few chunks at a time, while the rest is made. The
-/// input's size when it was opened bounds the work: a file found shorter than
-/// that fails as changed. Nothing here touches the progress display.
+/// flushes what was written, a few chunks at a time, while the rest is made.
+/// Chunks are cut where the output crosses a multiple of the chunk size, so that
+/// each is written whole into the page cache's own units and no two chunks share
+/// a page. The input's size when it was opened bounds the work: a file found
+/// shorter than that fails as changed. Nothing here touches the progress display.
 class ChunkWorkers {
 public:
     /// The input from `inputStart` to its size, into the output from `outputStart`.
@@ -51,6 +53,10 @@ public:
     void stop();
 
 private:
+    static constexpr std::uint64_t kBlock = 8;
+
+    /// Where chunk `index` starts, in input bytes after the input's start.
+    std::uint64_t chunkStart(std::uint64_t index) const;
     bool workOn(WorkBuffer& buffer, std::uint64_t index);
     void fail(int readError, bool shrank);
 
@@ -60,6 +66,7 @@ private:
     const std::uint64_t m_inputStart;
     const std::uint64_t m_outputStart;
     const std::uint64_t m_inputBytes;
+    const std::uint64_t m_shift; ///< where the output starts within a chunk
     const std::uint64_t m_chunks;
 
     std::atomic<std::uint64_t> m_nextChunk{0};
