@@ -10,11 +10,11 @@
 namespace velk {
 namespace {
 
-// Written bytes after which the flusher flushes them. Handing the device its
-// work while the cipher runs leaves little for the flush at the commit, which
-// otherwise costs about as much as all the rest: on virtual disks a flush is
-// what moves the bytes to real storage, and starting writeback alone does not.
-// Small flushes cost little more than one large one.
+// Written bytes after which the flusher flushes everything written so far. A
+// flush at the commit alone would cost about as much as all the rest: on virtual
+// disks a flush is what moves the bytes to real storage, and starting writeback
+// does not. Flushing from the first few chunks on keeps the device busy while
+// the cipher runs; the flushes grow by themselves when the device is the slower.
 constexpr std::uint64_t kFlushBytes = 4u << 20;
 
 } // namespace

@@ -43,6 +43,11 @@ public:
         visit();
         return FileLayer::read(fd, data, size);
     }
+    ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override
+    {
+        visit();
+        return FileLayer::pread(fd, data, size, offset);
+    }
     ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override
     {
         visit();

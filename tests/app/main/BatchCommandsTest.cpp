@@ -68,9 +68,18 @@ TEST_F(MainWindowTest, AStopSignalEndsEncryptionAsCancelWouldAndAsksNothingMore)
         ~SignalOnRead() override { setFileLayer(nullptr); }
         ssize_t read(int fd, void* data, std::size_t size) override
         {
+            raiseOnce();
+            return FileLayer::read(fd, data, size);
+        }
+        ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override
+        {
+            raiseOnce();
+            return FileLayer::pread(fd, data, size, offset);
+        }
+        static void raiseOnce()
+        {
             if (!stopRequested())
                 std::raise(SIGTERM);
-            return FileLayer::read(fd, data, size);
         }
     };
     useKey(makeKey(0x1a, 1));
