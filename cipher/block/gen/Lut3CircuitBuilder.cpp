@@ -5,7 +5,7 @@
 // v ? f1 : f0, or f0 ^ (v & d) and f0 ^ (~v & d), where d corrects f0 on the other
 // half. Every split is tried in full near the top and by lookup only below; then
 // gates that feed a single gate are merged into it wherever the pair still has at
-// most three inputs.
+// most three inputs, and each gate takes first an input it reads for the last time.
 
 #include "Lut3CircuitBuilder.h"
 
@@ -338,6 +338,65 @@ void compact(Lut3Circuit& c)
     c.nodes = std::move(kept);
 }
 
+// The same gate with its inputs given in the order `in`: a function of the new
+// positions that gives what `n` gives.
+std::uint8_t reorderedFunction(const Lut3Node& n, const std::array<int, 3>& in)
+{
+    return functionOf([&](int a, int b, int c) {
+        const int bits[3] = {a, b, c};
+        auto valueOf = [&](int signal) {
+            for (int q = 0; q < 3; ++q)
+                if (in[q] == signal)
+                    return bits[q];
+            return 0;
+        };
+        return evaluate(n, valueOf);
+    });
+}
+
+// The ternary-logic instruction overwrites its first operand, so an input read
+// here for the last time goes first; otherwise the compiler copies a register
+// that is still needed before the gate, and a copy per gate costs about a tenth
+// of the cipher's time.
+Lut3Node withDyingInputFirst(const Lut3Node& n, std::size_t gate, const std::vector<std::size_t>& lastUse)
+{
+    const std::vector<int> inputs = distinctInputs(n);
+    for (int dying : inputs) {
+        if (lastUse[dying] != gate)
+            continue;
+        if (dying == n.in[0])
+            return n;
+        std::array<int, 3> in{dying, -1, -1};
+        int next = 1;
+        for (int s : inputs)
+            if (s != dying)
+                in[next++] = s;
+        while (next < 3) {
+            in[next] = in[next - 1];
+            ++next;
+        }
+        Lut3Node reordered = n;
+        reordered.function = reorderedFunction(n, in);
+        reordered.in = in;
+        return reordered;
+    }
+    return n;
+}
+
+// Every gate with an input it reads last put first.
+void placeDyingInputsFirst(Lut3Circuit& c)
+{
+    // The gate that reads each signal last; outputs are read after every gate.
+    std::vector<std::size_t> lastUse(c.nodes.size(), 0);
+    for (std::size_t g = 6; g < c.nodes.size(); ++g)
+        for (int s : distinctInputs(c.nodes[g]))
+            lastUse[s] = g;
+    for (int o : c.outputs)
+        lastUse[o] = c.nodes.size();
+    for (std::size_t g = 6; g < c.nodes.size(); ++g)
+        c.nodes[g] = withDyingInputFirst(c.nodes[g], g, lastUse);
+}
+
 std::string signalName(int g)
 {
     return g < 6 ? "a" + std::to_string(g) : "t" + std::to_string(g);
@@ -368,6 +427,7 @@ Lut3Circuit buildLut3Circuit(const std::array<std::uint64_t, 4>& targets)
         if (best.nodes.empty() || c.nodes.size() < best.nodes.size())
             best = c;
     } while (std::next_permutation(order.begin(), order.end()));
+    placeDyingInputsFirst(best);
     return best;
 }
 
