@@ -138,10 +138,8 @@ Outcome ChunkPipeline::runThreaded(std::uint64_t offset, unsigned threads)
                 return Outcome::Aborted;
         } while (reported < done);
         if (status.failed) {
-            if (workers.inputShrank())
-                recordFileFailure(FileFailure::Reason::Changed);
-            else if (workers.readError() != 0)
-                recordSystemFailure(workers.readError());
+            if (const FileFailure& input = workers.inputFailure(); input.reason != FileFailure::Reason::None)
+                recordFileFailure(input.reason, input.error);
             return Outcome::Failed;
         }
         if (status.finished)

@@ -67,7 +67,7 @@ bool ChunkWorkers::workOn(WorkBuffer& buffer, std::uint64_t index)
     const auto consumed = static_cast<std::size_t>(readTo - readFrom);
     const ssize_t got = m_input.readAt(buffer.data(), consumed, m_inputStart + readFrom);
     if (got < 0 || static_cast<std::size_t>(got) < consumed) {
-        fail(got < 0 ? errno : 0, got >= 0);
+        fail(got < 0 ? FileFailure{FileFailure::Reason::System, errno} : FileFailure{FileFailure::Reason::Changed});
         return false;
     }
     const std::size_t skip = static_cast<std::size_t>(begin - readFrom);
@@ -85,7 +85,7 @@ bool ChunkWorkers::workOn(WorkBuffer& buffer, std::uint64_t index)
     const std::size_t upTo = last ? m_work.outputLength(buffer.data(), length, true) : own;
     const std::size_t size = upTo > skip ? upTo - skip : 0;
     if (!m_output.writeAt(m_outputStart + begin, buffer.data() + skip, size)) {
-        fail(0, false);
+        fail({});
         return false;
     }
 
@@ -117,7 +117,7 @@ void ChunkWorkers::flushLoop()
         lock.lock();
         if (!flushed) {
             lock.unlock();
-            fail(0, false);
+            fail({});
             return;
         }
         m_flushedBytes = flushing;
@@ -131,13 +131,12 @@ ChunkWorkers::Status ChunkWorkers::waitUntil(std::chrono::steady_clock::time_poi
     return {m_doneBytes, m_chunksWritten == m_chunks && !m_failed, m_failed};
 }
 
-void ChunkWorkers::fail(int readError, bool shrank)
+void ChunkWorkers::fail(FileFailure inputFailure)
 {
     std::lock_guard lock(m_mutex);
     if (!m_failed) {
         m_failed = true;
-        m_readError = readError;
-        m_inputShrank = shrank;
+        m_inputFailure = inputFailure;
     }
     m_stopping = true;
     m_statusChanged.notify_all();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileFailure.h"
 #include "WorkBuffer.h"
 
 #include <atomic>
@@ -44,10 +45,10 @@ public:
     /// Waits until the work is finished or failed, or until `deadline`.
     Status waitUntil(std::chrono::steady_clock::time_point deadline);
 
-    /// After a failed run: the errno of a failed read, 0 when the output failed.
-    int readError() const { return m_readError; }
-    /// After a failed run: whether the input turned out shorter than its size.
-    bool inputShrank() const { return m_inputShrank; }
+    /// After a failed run: why the input failed (a read error, or the input found
+    /// shorter than its size); Reason::None when the output failed, whose own
+    /// error then says why.
+    const FileFailure& inputFailure() const { return m_inputFailure; }
 
     /// Makes every loop return within one slice of its current work.
     void stop();
@@ -58,7 +59,7 @@ private:
     /// Where chunk `index` starts, in input bytes after the input's start.
     std::uint64_t chunkStart(std::uint64_t index) const;
     bool workOn(WorkBuffer& buffer, std::uint64_t index);
-    void fail(int readError, bool shrank);
+    void fail(FileFailure inputFailure);
 
     InputFile& m_input;
     ReplacingFile& m_output;
@@ -81,8 +82,7 @@ private:
     std::uint64_t m_flushedBytes = 0;
     bool m_failed = false;
     bool m_stopped = false;
-    int m_readError = 0;
-    bool m_inputShrank = false;
+    FileFailure m_inputFailure;
 };
 
 } // namespace velk

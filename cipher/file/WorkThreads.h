@@ -9,8 +9,8 @@ namespace velk {
 inline constexpr std::uint64_t kThreadedMinimumBytes = 1u << 20;
 
 /// Cipher threads for a file of `size` bytes. 0: the whole work runs on the calling
-/// thread. n > 0: a reader, a writer and n cipher threads do it while the calling
-/// thread reports progress and runs pending events. By default one cipher thread
+/// thread. n > 0: n workers, each reading, ciphering and writing whole chunks, do it
+/// while the calling thread reports progress and runs pending events. By default one cipher thread
 /// per core this process may run on, for files of at least kThreadedMinimumBytes.
 unsigned cipherThreadsFor(std::uint64_t size);
 

@@ -8,6 +8,7 @@
 // most three inputs, and each gate takes first an input it reads for the last time.
 
 #include "Lut3CircuitBuilder.h"
+#include "TruthTables.h"
 
 #include <algorithm>
 #include <set>
@@ -17,15 +18,6 @@ namespace velk::gen {
 namespace {
 
 constexpr std::uint64_t kAll = ~std::uint64_t{0};
-
-std::uint64_t inputTable(int i)
-{
-    std::uint64_t t = 0;
-    for (int x = 0; x < 64; ++x)
-        if ((x >> (5 - i)) & 1)
-            t |= std::uint64_t{1} << x;
-    return t;
-}
 
 std::uint64_t literal(std::uint64_t table, int bit)
 {
@@ -181,47 +173,48 @@ private:
             if (usable(i) && ((~m_nodes[i].table ^ target) & care) == 0)
                 return addGate(1, {static_cast<int>(i), static_cast<int>(i), static_cast<int>(i)},
                                functionOf([](int a, int, int) { return !a; }));
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!usable(i))
-                continue;
-            const std::uint64_t x = m_nodes[i].table;
-            for (std::size_t j = i + 1; j < n; ++j) {
-                if (!usable(j))
-                    continue;
-                const std::uint64_t y = m_nodes[j].table;
-                std::uint64_t pair[4];
-                for (int m = 0; m < 4; ++m)
-                    pair[m] = care & literal(x, m >> 1 & 1) & literal(y, m & 1);
+        // Gates of two signals are looked for before gates of three.
+        if (int g = forEachPair(care, [&](int i, int j, const std::uint64_t* pair) {
                 std::uint64_t ones = 0;
-                if (fitMinterms(pair, 4, target, ones)) {
-                    const auto f = functionOf([ones](int a, int b, int) { return (ones >> (a << 1 | b)) & 1; });
-                    return addGate(2, {static_cast<int>(i), static_cast<int>(j), static_cast<int>(j)}, f);
-                }
+                if (!fitMinterms(pair, 4, target, ones))
+                    return -1;
+                return addGate(2, {i, j, j}, functionOf([ones](int a, int b, int) { return (ones >> (a << 1 | b)) & 1; }));
+            });
+            g >= 0)
+            return g;
+        return forEachPair(care, [&](int i, int j, const std::uint64_t* pair) {
+            for (std::size_t k = static_cast<std::size_t>(j) + 1; k < n; ++k) {
+                if (!usable(k))
+                    continue;
+                std::uint64_t triple[8];
+                for (int m = 0; m < 8; ++m)
+                    triple[m] = pair[m >> 1] & literal(m_nodes[k].table, m & 1);
+                std::uint64_t ones = 0;
+                if (fitMinterms(triple, 8, target, ones))
+                    return addGate(3, {i, j, static_cast<int>(k)}, static_cast<std::uint8_t>(ones));
             }
-        }
+            return -1;
+        });
+    }
+
+    // Calls `visit(i, j, minterms)` for every pair of usable signals i < j, with the
+    // care set cut into the four combinations of their values, until it returns a
+    // signal; that signal, or -1.
+    template <class Visit>
+    int forEachPair(std::uint64_t care, Visit visit)
+    {
+        const std::size_t n = m_nodes.size();
         for (std::size_t i = 0; i < n; ++i) {
             if (!usable(i))
                 continue;
-            const std::uint64_t x = m_nodes[i].table;
             for (std::size_t j = i + 1; j < n; ++j) {
                 if (!usable(j))
                     continue;
-                const std::uint64_t y = m_nodes[j].table;
                 std::uint64_t pair[4];
                 for (int m = 0; m < 4; ++m)
-                    pair[m] = care & literal(x, m >> 1 & 1) & literal(y, m & 1);
-                for (std::size_t k = j + 1; k < n; ++k) {
-                    if (!usable(k))
-                        continue;
-                    const std::uint64_t z = m_nodes[k].table;
-                    std::uint64_t triple[8];
-                    for (int m = 0; m < 8; ++m)
-                        triple[m] = pair[m >> 1] & literal(z, m & 1);
-                    std::uint64_t ones = 0;
-                    if (fitMinterms(triple, 8, target, ones))
-                        return addGate(3, {static_cast<int>(i), static_cast<int>(j), static_cast<int>(k)},
-                                       static_cast<std::uint8_t>(ones));
-                }
+                    pair[m] = care & literal(m_nodes[i].table, m >> 1 & 1) & literal(m_nodes[j].table, m & 1);
+                if (int g = visit(static_cast<int>(i), static_cast<int>(j), pair); g >= 0)
+                    return g;
             }
         }
         return -1;

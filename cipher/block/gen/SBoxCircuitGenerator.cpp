@@ -11,6 +11,7 @@
 // split on is chosen by trying each near the top and greedily further down.
 
 #include "Lut3CircuitBuilder.h"
+#include "TruthTables.h"
 #include "cipher/block/SBoxTable.h"
 
 #include <algorithm>
@@ -36,15 +37,7 @@ struct Gate {
 
 constexpr std::uint64_t kAll = ~std::uint64_t{0};
 
-// Truth table of input i (0 = the group's first bit, the most significant of x).
-std::uint64_t inputTable(int i)
-{
-    std::uint64_t t = 0;
-    for (int x = 0; x < 64; ++x)
-        if ((x >> (5 - i)) & 1)
-            t |= std::uint64_t{1} << x;
-    return t;
-}
+using velk::gen::inputTable;
 
 class CircuitBuilder {
 public:
