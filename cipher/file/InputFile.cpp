@@ -8,6 +8,27 @@
 #include <sys/stat.h>
 
 namespace velk {
+namespace {
+
+// Repeats one read step until `size` bytes or the end of the file; the count
+// read, or -1 with errno set.
+template <typename Step>
+ssize_t readUntilEnd(void* data, std::size_t size, Step step)
+{
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t n = step(bytes + total, size - total, total);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        total += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(total);
+}
+
+} // namespace
 
 InputFile::~InputFile()
 {
@@ -41,34 +62,19 @@ bool InputFile::open(const std::string& path)
 
 ssize_t InputFile::readFull(void* data, std::size_t size)
 {
-    auto* bytes = static_cast<std::uint8_t*>(data);
-    std::size_t total = 0;
-    while (total < size) {
-        const ssize_t n = fileLayer().read(m_fd, bytes + total, size - total);
-        if (n < 0) {
-            recordSystemFailure(errno);
-            return -1;
-        }
-        if (n == 0)
-            break;
-        total += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(total);
+    const ssize_t got = readUntilEnd(data, size, [this](std::uint8_t* bytes, std::size_t left, std::size_t) {
+        return fileLayer().read(m_fd, bytes, left);
+    });
+    if (got < 0)
+        recordSystemFailure(errno);
+    return got;
 }
 
 ssize_t InputFile::readAt(void* data, std::size_t size, std::uint64_t offset) const
 {
-    auto* bytes = static_cast<std::uint8_t*>(data);
-    std::size_t total = 0;
-    while (total < size) {
-        const ssize_t n = fileLayer().pread(m_fd, bytes + total, size - total, static_cast<off_t>(offset + total));
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        total += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(total);
+    return readUntilEnd(data, size, [this, offset](std::uint8_t* bytes, std::size_t left, std::size_t done) {
+        return fileLayer().pread(m_fd, bytes, left, static_cast<off_t>(offset + done));
+    });
 }
 
 } // namespace velk

@@ -45,7 +45,7 @@ public:
     bool write(const void* data, std::size_t size);
     /// Flushes what was written so far to the device and waits for it; false
     /// (errno set) when that failed, after which the file must not be committed.
-    /// May run on a thread of its own while another thread appends, so that the
+    /// May run on a thread of its own while other threads write, so that the
     /// device works while the bytes are made and commit() finds little left.
     bool flushWritten();
     /// Writes bytes at an offset: a header filled in last, or pieces written in
