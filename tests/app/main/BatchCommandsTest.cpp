@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -76,11 +77,14 @@ TEST_F(MainWindowTest, AStopSignalEndsEncryptionAsCancelWouldAndAsksNothingMore)
             raiseOnce();
             return FileLayer::pread(fd, data, size, offset);
         }
-        static void raiseOnce()
+        // Workers read side by side; a second SIGTERM would end the process the
+        // default way, so only the first read may send it.
+        void raiseOnce()
         {
-            if (!stopRequested())
+            if (!m_sent.test_and_set())
                 std::raise(SIGTERM);
         }
+        std::atomic_flag m_sent;
     };
     useKey(makeKey(0x1a, 1));
     const std::string folder = makeTempFolder("stop");
