@@ -8,35 +8,28 @@ namespace {
 
 std::atomic<CipherPath> g_path{CipherPath::Auto};
 
-bool cpuHasAvx2()
-{
+// What the CPU offers is asked once; the answers cannot change while it runs.
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-#else
-    return false;
-#endif
-}
-
 bool cpuHasAvx512()
 {
-#if defined(__x86_64__) || defined(__i386__)
     static const bool has = __builtin_cpu_supports("avx512f");
     return has;
-#else
-    return false;
-#endif
 }
-
+bool cpuHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
 bool cpuHasSse2()
 {
-#if defined(__x86_64__) || defined(__i386__)
     static const bool has = __builtin_cpu_supports("sse2");
     return has;
-#else
-    return false;
-#endif
 }
+#else
+bool cpuHasAvx512() { return false; }
+bool cpuHasAvx2() { return false; }
+bool cpuHasSse2() { return false; }
+#endif
 
 } // namespace
 
