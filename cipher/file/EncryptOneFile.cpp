@@ -7,12 +7,12 @@
 #include "InputFile.h"
 #include "OutputPaths.h"
 #include "OverwriteQuestion.h"
-#include "PseudoRandom.h"
 #include "VelfFormat.h"
 #include "WorkThreads.h"
 #include "config/Config.h"
 #include "cipher/block/BlockCipher.h"
 #include "platform/files/ReplacingFile.h"
+#include "platform/secure/SystemRandom.h"
 #include "platform/progress/ProgressState.h"
 
 #include <cstring>
@@ -21,8 +21,8 @@ namespace velk {
 
 void PadLastBlock(std::uint8_t block[8], std::size_t filled)
 {
-    for (std::size_t i = filled; i < velf::kValidCountOffset; ++i)
-        block[i] = nextPseudoRandomByte();
+    if (filled < velf::kValidCountOffset)
+        fillSystemRandom(block + filled, velf::kValidCountOffset - filled);
     block[velf::kValidCountOffset] = static_cast<std::uint8_t>(filled);
 }
 
@@ -35,12 +35,9 @@ std::size_t prepareHeader(std::uint8_t header[velf::kHeaderSize], std::uint8_t* 
 {
     std::memcpy(header + velf::kMagicOffset, velf::kMagic, sizeof velf::kMagic);
     header[velf::kLastBlockPartialOffset] = 0;
-    seedPseudoRandom();
-    const std::size_t fillerLength =
-        velf::kFillerMinimum + velf::kFillerSpread * nextPseudoRandom() / 32768u;
+    const std::size_t fillerLength = velf::kFillerMinimum + systemRandomBelow(velf::kFillerSpread);
     header[velf::kFillerLengthOffset] = static_cast<std::uint8_t>(fillerLength);
-    for (std::size_t i = 0; i < fillerLength; ++i)
-        filler[i] = nextPseudoRandomByte();
+    fillSystemRandom(filler, fillerLength);
     return fillerLength;
 }
 

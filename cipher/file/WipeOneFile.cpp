@@ -3,7 +3,6 @@
 #include "EngineSettings.h"
 #include "FileFailure.h"
 #include "FileProgress.h"
-#include "PseudoRandom.h"
 #include "WipePatterns.h"
 #include "platform/files/FileLayer.h"
 #include "platform/progress/ProgressState.h"
@@ -171,7 +170,6 @@ bool sameFile(const struct stat& a, const struct stat& b)
 int WipeOneFile(const std::string& path)
 {
     clearFileFailure();
-    seedPseudoRandom();
     const WipePatterns patterns = drawWipePatterns();
 
     // A relative path has no defined volume, as a path without drive letter.

@@ -1,6 +1,6 @@
 #include "WipePatterns.h"
 
-#include "PseudoRandom.h"
+#include "platform/secure/SystemRandom.h"
 
 namespace velk {
 
@@ -22,8 +22,7 @@ WipePatterns drawWipePatterns()
 {
     WipePatterns patterns = kFixedWipePatterns;
     for (std::size_t pass : {0, 1, 2, 3, 31, 32, 33, 34})
-        for (std::uint8_t& byte : patterns[pass])
-            byte = nextPseudoRandomByte();
+        fillSystemRandom(patterns[pass].data(), patterns[pass].size());
     return patterns;
 }
 

@@ -1,12 +1,12 @@
 #include "ReplacingFile.h"
 
 #include "FileLayer.h"
+#include "platform/secure/SystemRandom.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,9 +23,7 @@ constexpr int kMaxLinkHops = 40;
 std::string randomSuffix()
 {
     std::uint8_t bytes[6] = {};
-    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
-        for (auto& b : bytes)
-            b = static_cast<std::uint8_t>(std::rand());
+    fillSystemRandom(bytes, sizeof bytes);
     static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::string suffix;
     for (std::uint8_t b : bytes)
