@@ -1,6 +1,7 @@
 #include "NewKey_Dialog_2.h"
 
 #include "CursorPositionSource.h"
+#include "KeyRandomSource.h"
 #include "platform/secure/SecureObject.h"
 
 #include <QLabel>
@@ -194,6 +195,13 @@ void TNewKeyDlg2::OKBtnClick()
         const auto at = static_cast<std::size_t>(i);
         m_pendingKey.KeyBytes[i] = static_cast<std::uint8_t>(m_pendingKey.KeyBytes[i] + (*codes)[at]);
     }
+    // Twelve cursor positions and what a person types are far from 192 bits nobody
+    // can guess: the system's generator decides the key, the user's material is
+    // mixed in on top (a XOR keeps the key uniform whatever that material is).
+    velk::SecureObject<std::array<std::uint8_t, kMaterialLength>> random;
+    velk::keyRandomSource().fill(random->data(), random->size());
+    for (int i = 0; i < kMaterialLength; ++i)
+        m_pendingKey.KeyBytes[i] ^= (*random)[static_cast<std::size_t>(i)];
     {
         // The typed text is key material: it leaves the widget once it is used.
         const QSignalBlocker quiet(Keyb_Field);

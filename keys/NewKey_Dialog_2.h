@@ -33,7 +33,8 @@ public:
     /// Follows the typed text with the keyboard bar; at 24 characters the field locks.
     void Keyb_FieldChange();
     /// Adds the typed characters to the key bytes: byte i += code point of
-    /// character i, modulo 256. Closes with OK.
+    /// character i, modulo 256; then XORs in 24 bytes of velk::keyRandomSource()
+    /// (the system's generator). Closes with OK.
     void OKBtnClick() override;
     /// Stops the sampler; closes as cancelled. The pending key keeps what was sampled.
     void CancelBtnClick() override;

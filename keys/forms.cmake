@@ -5,6 +5,7 @@ add_library(velk_keys_forms STATIC
   okcancl1.cpp
   NewKey_Dialog_2.cpp
   CursorPositionSource.cpp
+  KeyRandomSource.cpp
   CreationDate.cpp
 )
 set_target_properties(velk_keys_forms PROPERTIES AUTOMOC ON)

@@ -6,6 +6,7 @@
 #include "ModalDriver.h"
 #include "config/Config.h"
 #include "keys/CursorPositionSource.h"
+#include "keys/KeyRandomSource.h"
 #include "keys/KeysFile.h"
 #include "keys/Keys_Manag.h"
 #include "keys/NewKey_Dialog.h"
@@ -23,6 +24,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace velk::test {
 
@@ -42,6 +44,20 @@ public:
     }
     std::deque<QPoint> path;
     QPoint current{500, 400};
+};
+
+/// The bytes mixed into new keys: zeros unless a test sets others, so that the
+/// sampled material shows through unchanged.
+class ScriptedKeyRandom final : public KeyRandomSource {
+public:
+    ScriptedKeyRandom() { setKeyRandomSource(this); }
+    ~ScriptedKeyRandom() override { setKeyRandomSource(nullptr); }
+    void fill(std::uint8_t* out, std::size_t size) override
+    {
+        for (std::size_t i = 0; i < size; ++i)
+            out[i] = i < bytes.size() ? bytes[i] : 0;
+    }
+    std::vector<std::uint8_t> bytes;
 };
 
 /// Types text into a widget as key presses carrying the characters, also those
@@ -169,6 +185,7 @@ protected:
     ScriptedFileDialogs dialogs;
     RecordingCursor cursor;
     ScriptedCursorPosition mouse;
+    ScriptedKeyRandom random;
     ScriptedLauncher launcher;
     ModalDriver driver;
     std::string folder;

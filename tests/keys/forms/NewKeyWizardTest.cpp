@@ -154,6 +154,19 @@ TEST_F(KeysNewKeyWizardTest, DesKeyKeepsOnlyItsFirstEightBytes)
     EXPECT_EQ(std::memcmp(triple.KeyBytes, form->pendingKey().KeyBytes, 24), 0);
 }
 
+TEST_F(KeysNewKeyWizardTest, SystemGeneratorMakesKeysOfTheSameMovesAndTextDiffer)
+{
+    setKeyRandomSource(nullptr);
+    open();
+    addKey("first");
+    addKey("second");
+    const KeyRecord& first = form->keyStore()[0];
+    const KeyRecord& second = form->keyStore()[1];
+    EXPECT_NE(std::memcmp(first.KeyBytes, second.KeyBytes, 24), 0);
+    const std::uint8_t zeros[24] = {};
+    EXPECT_NE(std::memcmp(first.KeyBytes, zeros, 24), 0);
+}
+
 // Step 2 on its own, shown without a modal loop; the test plays the timer.
 class KeysSamplerTest : public KeysFormsTest {
 protected:
@@ -247,6 +260,21 @@ TEST_F(KeysSamplerTest, KeyBytesAreCursorLowBytesPlusCharacterCodes)
         expected[i] = static_cast<std::uint8_t>(expected[i] + (typed.at(i).unicode() & 0xff));
     EXPECT_EQ(std::memcmp(pending.KeyBytes, expected, 24), 0);
     EXPECT_TRUE(field()->text().isEmpty()) << "the typed material leaves the field";
+}
+
+TEST_F(KeysSamplerTest, GeneratorBytesAreMixedInAfterTheTypedCharacters)
+{
+    for (int i = 0; i < 24; ++i)
+        random.bytes.push_back(static_cast<std::uint8_t>(0x5a + 13 * i));
+    mouse.path = twelveMoves();
+    ticks(12);
+    type(QString(24, QChar(0xff)));
+    ok()->click();
+    for (int i = 0; i < 24; ++i) {
+        const QPoint at = twelveMoves()[static_cast<std::size_t>(i / 2)];
+        const auto sampled = static_cast<std::uint8_t>((i % 2 ? at.y() : at.x()) + 0xff);
+        EXPECT_EQ(pending.KeyBytes[i], sampled ^ random.bytes[static_cast<std::size_t>(i)]) << i;
+    }
 }
 
 TEST_F(KeysSamplerTest, TypingFirstWaitsForTheTwelfthSample)
