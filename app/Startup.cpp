@@ -5,6 +5,7 @@
 #include "config/Config.h"
 #include "Main.h"
 #include "SingleInstance.h"
+#include "platform/files/ViewCopyFolder.h"
 #include "platform/signals/StopSignals.h"
 #include "platform/ui/MessageBox.h"
 
@@ -30,6 +31,8 @@ int runMainProgram(bool startedWithArguments)
         SingleInstance::raiseRunningInstance();
         return 0;
     }
+    // A copy that outlived a crashed or killed viewing would otherwise stay in clear.
+    wipeLeftoverViewCopies();
     int exitCode = 0;
     try {
         AppWindows windows;

@@ -3,6 +3,7 @@
 #include "SourceWipe.h"
 
 #include "cipher/file/FileProcedures.h"
+#include "platform/files/ViewCopyFolder.h"
 #include "platform/launch/Launcher.h"
 #include "platform/progress/ProgressTarget.h"
 #include "platform/ui/MessageBox.h"
@@ -48,6 +49,8 @@ void showViewCopy(QWidget* owner, const std::string& copy)
 
 void ViewEncryptedFile(const ViewOwners& owners, const std::string& path, bool settleBeforeViewer)
 {
+    // Another instance starting meanwhile must not take this copy for a leftover.
+    const ViewingLock viewing;
     const std::string copy = ViewTempPath(path);
     if (copy.empty())
         return;

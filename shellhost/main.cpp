@@ -3,6 +3,7 @@
 #include "ContextMenuSession.h"
 #include "HostSetup.h"
 #include "ModuleRegistration.h"
+#include "platform/files/ViewCopyFolder.h"
 #include "platform/secure/NoCoreDumps.h"
 
 #include "platform/ui/MessageBox.h"
@@ -183,6 +184,8 @@ int main(int argc, char** argv)
             return listEntries(paths);
         if (!haveDisplay())
             return kExitFailed;
+        // A copy that outlived a crashed or killed viewing would otherwise stay in clear.
+        velk::wipeLeftoverViewCopies();
         return invoking ? invokeEntry(argc, argv, argv[2], paths) : showMenu(argc, argv, paths);
     }
     std::fputs(kUsage, stderr);

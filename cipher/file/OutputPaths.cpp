@@ -1,8 +1,10 @@
 #include "OutputPaths.h"
 
 #include "VelfFormat.h"
+#include "platform/files/ViewCopyFolder.h"
 #include "platform/paths/Paths.h"
 
+#include <string_view>
 #include <vector>
 
 namespace velk {
@@ -78,6 +80,9 @@ std::string decryptedOutputPath(const std::string& path)
         return {};
     return path.substr(0, path.size() - name.size()) + stripped;
 }
+
+// Leftover copies are found by this prefix at the next start.
+static_assert(std::string_view(velf::kViewCopyPrefix) == kViewCopyPrefix);
 
 std::string ViewTempPath(const std::string& path)
 {

@@ -1,7 +1,7 @@
 #include "ReplacingFile.h"
 
 #include "FileLayer.h"
-#include "platform/secure/SystemRandom.h"
+#include "LeftoverFiles.h"
 
 #include <cerrno>
 #include <climits>
@@ -14,22 +14,8 @@ namespace velk {
 namespace {
 
 constexpr int kCreateAttempts = 16;
-// Leaves room for the dot and the suffix within the 255 bytes of a file name.
-constexpr std::size_t kMaxNameInTemp = 200;
 // As the kernel's own limit on links followed in one lookup.
 constexpr int kMaxLinkHops = 40;
-
-// A suffix nobody can predict, so that no one can prepare the name in advance.
-std::string randomSuffix()
-{
-    std::uint8_t bytes[6] = {};
-    fillSystemRandom(bytes, sizeof bytes);
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::string suffix;
-    for (std::uint8_t b : bytes)
-        suffix += kDigits[b % 62];
-    return suffix;
-}
 
 // The folder part with its trailing '/', empty for a bare name.
 std::string folderOf(const std::string& path)
@@ -143,6 +129,7 @@ bool ReplacingFile::createFile()
         return false;
     }
 
+    wipeLeftoverTemporaries(folder);
     const int fd = fileLayer().open(openableFolder(folder), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
         m_fd = fd;
@@ -157,8 +144,7 @@ bool ReplacingFile::createFile()
 bool ReplacingFile::createNamed(const std::string& folder, const std::string& name)
 {
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        const std::string candidate =
-            folder + "." + name.substr(0, kMaxNameInTemp) + "." + randomSuffix() + ".part";
+        const std::string candidate = folder + temporaryNameFor(name);
         const int fd = fileLayer().open(
             candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
@@ -221,9 +207,9 @@ bool ReplacingFile::linkIntoPlace()
     // Something lies at the name: a link can only make a new name, and the
     // rename then replaces the old file in one step.
     const std::string folder = folderOf(m_targetPath);
-    const std::string name = nameOf(m_targetPath).substr(0, kMaxNameInTemp);
+    const std::string name = nameOf(m_targetPath);
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        const std::string candidate = folder + "." + name + "." + randomSuffix() + ".part";
+        const std::string candidate = folder + temporaryNameFor(name);
         if (files.linkOpenFile(m_fd, candidate) != 0) {
             if (errno == EEXIST)
                 continue;
@@ -247,20 +233,16 @@ bool ReplacingFile::commit()
         return false;
     }
     FileLayer& files = fileLayer();
-    bool placed = files.fchmod(m_fd, finalMode()) == 0 && files.fsync(m_fd) == 0;
-    if (placed && m_unnamed) {
-        // Linked while still open: an unnamed file has no other way in. Its data
-        // is on the device already, so a close that fails now changes nothing.
-        placed = linkIntoPlace();
-        const int error = errno;
-        files.close(m_fd);
-        m_fd = -1;
-        errno = error;
-    } else if (placed) {
-        placed = files.close(m_fd) == 0;
-        m_fd = -1;
-        placed = placed && files.rename(m_tempPath, m_targetPath) == 0;
-    }
+    // Under its temporary name the file keeps the owner-only mode it was made
+    // with, and the descriptor stays open until it has its final name: a kill in
+    // between leaves nothing that others may read, and the next run that writes
+    // into this folder can tell the leftover from a live file and wipe it.
+    const mode_t mode = finalMode();
+    bool placed = files.fsync(m_fd) == 0;
+    if (placed && m_unnamed)
+        placed = linkIntoPlace(); // an unnamed file has no other way in
+    else if (placed)
+        placed = files.rename(m_tempPath, m_targetPath) == 0;
     const int error = errno;
     if (!placed) {
         discard();
@@ -268,6 +250,11 @@ bool ReplacingFile::commit()
         return false;
     }
     m_tempPath.clear();
+    // In place now; a mode that cannot be set leaves the file owner-only, never
+    // more open than asked.
+    files.fchmod(m_fd, mode);
+    files.close(m_fd);
+    m_fd = -1;
     // The new name itself must survive a power cut too.
     const int folder = files.open(openableFolder(folderOf(m_targetPath)),
                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -280,13 +267,15 @@ bool ReplacingFile::commit()
 
 void ReplacingFile::discard()
 {
-    if (m_fd >= 0) {
-        fileLayer().close(m_fd);
-        m_fd = -1;
-    }
+    // The name goes first: while the descriptor is open, no other run takes the
+    // file for a leftover.
     if (!m_tempPath.empty()) {
         fileLayer().unlink(m_tempPath);
         m_tempPath.clear();
+    }
+    if (m_fd >= 0) {
+        fileLayer().close(m_fd);
+        m_fd = -1;
     }
 }
 

@@ -10,13 +10,17 @@ namespace velk {
 
 /// A file that replaces whatever lies at its final path only once it is complete.
 /// It is written as an unnamed file (O_TMPFILE) in the final path's folder, so a
-/// killed process leaves nothing under any name, and at commit it is flushed,
-/// linked in and renamed over the final path in one step. Where the file system
-/// refuses unnamed files, a fresh hidden name beside the final path (created
-/// exclusively, never through a symbolic link) stands in for it; only a kill can
-/// then leave that one behind. Until commit() succeeds the old file stays as it
-/// was; a failed write, a discard or the destructor drops what was written.
-/// Uses the installed FileLayer for every call, no Qt.
+/// killed process leaves nothing under any name, and at commit it is flushed and
+/// linked in; over an existing file it is linked under a temporary name
+/// (temporaryNameFor) and renamed over the final path in one step. Where the file
+/// system refuses unnamed files, that temporary name (created exclusively, never
+/// through a symbolic link) stands in for it from the start. Under a temporary
+/// name the file is owner-only (0600) and held open; it takes its final mode once
+/// in place. A kill can leave a temporary name behind: the next ReplacingFile that
+/// writes into the same folder wipes it (see wipeLeftoverTemporaries). Until
+/// commit() succeeds the old file stays as it was; a failed write, a discard or
+/// the destructor drops what was written. Uses the installed FileLayer for every
+/// call, no Qt.
 class ReplacingFile {
 public:
     /// How the finished file is placed and what permissions it gets.
