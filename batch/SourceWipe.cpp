@@ -16,6 +16,19 @@ std::string counts(const char* format, std::size_t a, std::size_t b)
     return buffer;
 }
 
+// The windows' wipe messages predate wipes that stop part-way: what a user must
+// know then is that the file is no longer intact.
+std::string partlyWipedText(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return {};
+    std::string text = "\n\nAnother program opened these files during the wipe, which then stopped; "
+                       "part of their contents is already overwritten:";
+    for (const std::string& path : paths)
+        text += "\n" + path;
+    return text;
+}
+
 } // namespace
 
 std::string formatWithPath(const char* format, const std::string& path)
@@ -28,12 +41,17 @@ std::string formatWithPath(const char* format, const std::string& path)
 
 std::string notDeletedText(const std::string& path)
 {
-    return formatWithPath("ERROR: File\n%s\n not deleted! Maybe file used by another application.",
-                          path);
+    std::string text = formatWithPath(
+        "ERROR: File\n%s\n not deleted! Maybe file used by another application.", path);
+    if (lastFileFailure().reason == FileFailure::Reason::OpenedMidWipe)
+        text += "\nAnother program opened it during the wipe, which then stopped: part of its "
+                "contents is already overwritten.";
+    return text;
 }
 
 bool ConfirmWipe(QWidget* owner)
 {
+    takePartlyWipedFiles(); // a new batch, reported on its own
     return showMessage(owner,
                        "WARNING: This operation is NOT reversible and it will destroy ALL data in "
                        "selected files. Continue?",
@@ -51,7 +69,7 @@ void ReportWipeResult(QWidget* owner, std::size_t failed)
     std::snprintf(text, sizeof text,
                   "WARNING: %d files not wiped. Maybe they are currently used by another application.",
                   static_cast<int>(failed));
-    showMessage(owner, text, kAppTitle, MB_ICONWARNING);
+    showMessage(owner, text + partlyWipedText(takePartlyWipedFiles()), kAppTitle, MB_ICONWARNING);
 }
 
 void OfferSourceWipe(QWidget* owner, const std::vector<std::string>& done, std::size_t selected)

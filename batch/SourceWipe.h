@@ -14,15 +14,18 @@ namespace velk {
 void OfferSourceWipe(QWidget* owner, const std::vector<std::string>& done, std::size_t selected);
 
 /// The warning before Wipe (No is the default): true when the user answered Yes.
+/// Starts the batch's list of partly wiped files afresh.
 bool ConfirmWipe(QWidget* owner);
 
-/// The report at the end of a Wipe batch in which `failed` files were not wiped.
+/// The report at the end of a Wipe batch in which `failed` files were not wiped;
+/// it names the files whose wipe stopped part-way (takePartlyWipedFiles).
 void ReportWipeResult(QWidget* owner, std::size_t failed);
 
 /// printf with one string argument, at any length.
 std::string formatWithPath(const char* format, const std::string& path);
 
-/// "ERROR: File\n%s\n not deleted! ..." for `path`.
+/// "ERROR: File\n%s\n not deleted! ..." for `path`, saying after it when the last
+/// wipe stopped part-way (lastFileFailure() OpenedMidWipe).
 std::string notDeletedText(const std::string& path);
 
 } // namespace velk

@@ -3,11 +3,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace velk {
 namespace {
 
 FileFailure g_last;
+std::vector<std::string> g_partlyWiped;
 
 } // namespace
 
@@ -34,6 +36,16 @@ void recordUnfinishedRun(bool aborted, int outputError)
         recordSystemFailure(outputError);
 }
 
+void recordPartlyWipedFile(const std::string& path)
+{
+    g_partlyWiped.push_back(path);
+}
+
+std::vector<std::string> takePartlyWipedFiles()
+{
+    return std::exchange(g_partlyWiped, {});
+}
+
 void clearFileFailure()
 {
     g_last = {};
@@ -57,6 +69,9 @@ std::string describeFileFailure(const FileFailure& failure)
         return "read-only file";
     case Reason::InUse:
         return "file in use by another program";
+    case Reason::OpenedMidWipe:
+        return "file opened by another program during the wipe: part of its contents is already "
+               "overwritten";
     case Reason::TooLarge:
         return "file of 4 GB or more";
     case Reason::NoOutputName:

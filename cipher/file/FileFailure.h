@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace velk {
 
@@ -15,7 +16,8 @@ struct FileFailure {
         NotRegularFile,  ///< a folder, link, device or pipe where a file belongs
         NotAbsolute,     ///< a wipe of a relative path
         ReadOnly,        ///< no write permission for anyone: not wiped
-        InUse,           ///< another process has the file open (or opened it)
+        InUse,           ///< another process has the file open
+        OpenedMidWipe,   ///< another process opened the file during the wipe: partly overwritten
         TooLarge,        ///< a wipe of 4 GB or more
         NoOutputName,    ///< nothing of the name remains for the output
         Changed,         ///< the input was found shorter than when it was opened
@@ -38,6 +40,12 @@ void recordSystemFailure(int error);
 /// was aborted, else the failure its failing step recorded, else the output's
 /// error `outputError` (errno of its failing call).
 void recordUnfinishedRun(bool aborted, int outputError);
+
+/// Records a file whose wipe stopped part-way because another program opened it.
+void recordPartlyWipedFile(const std::string& path);
+
+/// The files recorded by recordPartlyWipedFile since the last call, which forgets them.
+std::vector<std::string> takePartlyWipedFiles();
 
 /// Forgets the last failure; every per-file call starts with it.
 void clearFileFailure();

@@ -153,7 +153,7 @@ bool overwrite(WipeTarget& target, std::uint64_t rounded, std::size_t sector,
             return false;
         }
         if (target.leaseLost()) {
-            recordFileFailure(FileFailure::Reason::InUse);
+            recordFileFailure(FileFailure::Reason::OpenedMidWipe);
             return false;
         }
     }
@@ -220,6 +220,8 @@ int WipeOneFile(const std::string& path)
         progress.beginProcessing();
         const std::uint64_t rounded = (size + sector - 1) / sector * sector;
         if (!overwrite(target, rounded, sector, patterns, progress)) {
+            if (lastFileFailure().reason == FileFailure::Reason::OpenedMidWipe)
+                recordPartlyWipedFile(path);
             target.close();
             progress.fail();
             return 1;

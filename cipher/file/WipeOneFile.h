@@ -13,7 +13,8 @@ namespace velk {
 /// read-only and refused untouched, even for root. A file another process holds
 /// open is refused untouched (a write lease is taken and held for the whole
 /// wipe); one that another process opens during the wipe (the lease breaks) is
-/// left after the current pass, partly overwritten. Files of 4 GB or more
+/// left after the current pass, partly overwritten (FileFailure OpenedMidWipe; the
+/// path goes to recordPartlyWipedFile for the batch's report). Files of 4 GB or more
 /// are refused with the only message of the procedure, owned by
 /// wipeMessageOwner(). A pass writes the size rounded up to whole sectors, the
 /// 3-byte cycle restarting at every sector, bypassing the page cache where the

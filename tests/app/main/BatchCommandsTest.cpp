@@ -164,6 +164,57 @@ TEST_F(MainWindowTest, WipeReportsHowManyFilesWereNotWiped)
     EXPECT_EQ(m_boxes.shown[1].owner, static_cast<QWidget*>(m_windows->main()));
 }
 
+// The wipe's lease reads as broken after the first pass, as when another program
+// opens the file during the wipe.
+class OpenedDuringWipe final : public FileLayer {
+public:
+    OpenedDuringWipe() { setFileLayer(this); }
+    ~OpenedDuringWipe() override { setFileLayer(nullptr); }
+    int fcntl(int fd, int command, int argument) override
+    {
+        if (command == F_GETLEASE)
+            return F_RDLCK;
+        return FileLayer::fcntl(fd, command, argument);
+    }
+};
+
+TEST_F(MainWindowTest, AWipeStoppedPartWaySaysTheFileIsPartlyOverwritten)
+{
+    const std::string folder = makeTempFolder("partwipe");
+    const auto files = makeFiles(folder, {"a.doc", "b.doc"});
+    const std::string partly = "part of their contents is already overwritten:\n" + files[0];
+    {
+        OpenedDuringWipe layer;
+        m_dialogs.nextOpen.push_back({files[0]});
+        answer("WARNING: This operation is NOT reversible", IDYES);
+        click("WipeButt");
+    }
+    ASSERT_EQ(texts().size(), 2u);
+    EXPECT_NE(texts()[1].find("WARNING: 1 files not wiped."), std::string::npos);
+    EXPECT_NE(texts()[1].find(partly), std::string::npos) << texts()[1];
+    EXPECT_TRUE(fileExists(files[0]));
+
+    // After Encrypt, the question's per-file error says it; the next Wipe batch's
+    // report no longer names the file.
+    m_boxes.shown.clear();
+    useKey(makeKey(2, 1));
+    m_dialogs.nextOpen.push_back({files[1]});
+    answer(kWipeQuestion, IDYES);
+    {
+        OpenedDuringWipe layer;
+        click("Enc_Butt");
+    }
+    ASSERT_EQ(texts().size(), 3u) << ::testing::PrintToString(texts());
+    EXPECT_NE(texts()[1].find("part of its contents is already overwritten."), std::string::npos)
+        << texts()[1];
+    m_boxes.shown.clear();
+    m_dialogs.nextOpen.push_back({folder + "absent"});
+    answer("WARNING: This operation is NOT reversible", IDYES);
+    click("WipeButt");
+    ASSERT_EQ(texts().size(), 2u);
+    EXPECT_EQ(texts()[1], "WARNING: 1 files not wiped. Maybe they are currently used by another application.");
+}
+
 TEST_F(MainWindowTest, WipeAnsweredNoAsksForNoFiles)
 {
     click("WipeButt");

@@ -255,7 +255,11 @@ TEST_F(EngineWipe, AFileOpenedDuringTheWipeStopsItAfterThatPassAndStays)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(layer.passes.size(), 4u);
     EXPECT_TRUE(fileExists(path));
-    EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::InUse);
+    EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::OpenedMidWipe);
+    EXPECT_NE(describeFileFailure(lastFileFailure()).find("part of its contents is already overwritten"),
+              std::string::npos);
+    EXPECT_EQ(takePartlyWipedFiles(), std::vector<std::string>{path});
+    EXPECT_TRUE(takePartlyWipedFiles().empty());
     EXPECT_EQ(progress.steps(), (std::vector<std::string>{"start " + path + " keepOk=1",
                                                           "begin cancel=0", "stop", "hide"}));
 }
