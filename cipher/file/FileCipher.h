@@ -14,7 +14,9 @@ namespace velk {
 /// complete, so a declined question, an abort, a read or write failure (a full
 /// disk) or a failed rename leaves any old file as it was and nothing under the
 /// final name; each of these returns 1. Until it is complete the output has no
-/// name at all (see ReplacingFile), so a killed process leaves nothing; a stop
+/// name at all (see ReplacingFile); a process killed while it replaces a file can
+/// leave an owner-only temporary name, which the next output into that folder
+/// wipes; a stop
 /// signal (StopSignals.h) ends the work as Cancel does. A new `.velf` takes the
 /// plain file's permission bits and a new plain file the `.velf`'s; an output
 /// that replaces a file keeps that file's bits. Why a call failed:
