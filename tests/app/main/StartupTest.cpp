@@ -93,3 +93,19 @@ TEST(MainProgramStart, InstanceNamesCarryVersionAndLogin)
     EXPECT_EQ(SingleInstance::instanceName(), "VELK-1.0-" + login);
     EXPECT_EQ(SingleInstance::channelName(), "VELK-1.0-" + login + "-MAPPED");
 }
+
+TEST(MainProgramStart, AStartWipesViewCopiesThatOutlivedACrash)
+{
+    const std::string copy = privateTempFolder() + "$$report.txt";
+    writeFile(copy, "decrypted text of a viewing that was killed");
+    QProcess program;
+    program.start(QString::fromLatin1(VELK_PATH), {});
+    ASSERT_TRUE(program.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (fileExists(copy) && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    program.terminate();
+    program.waitForFinished(10000);
+    EXPECT_FALSE(fileExists(copy));
+}
