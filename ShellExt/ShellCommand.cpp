@@ -1,5 +1,6 @@
 #include "ShellCommand.h"
 
+#include "batch/DecryptFailures.h"
 #include "batch/SourceWipe.h"
 #include "batch/ViewCopy.h"
 #include "cipher/file/FileProcedures.h"
@@ -110,9 +111,14 @@ void ShellCommand::DecryptSelection()
     if (!SelectCommandKey())
         return;
     std::vector<std::string> done;
-    for (const std::string& path : m_files)
+    DecryptFailures failures;
+    for (const std::string& path : m_files) {
         if (DecryptOneFile(path, 0) == 0)
             done.push_back(path);
+        else
+            failures.note(path);
+    }
+    failures.report(m_owner);
     OfferSourceWipe(m_progress.get(), done, m_files.size());
 }
 
@@ -122,8 +128,11 @@ void ShellCommand::ViewSelection()
         return;
     if (!SelectCommandKey())
         return;
+    DecryptFailures failures;
     for (const std::string& path : m_files)
-        ViewEncryptedFile({m_owner, m_progress.get()}, path, true);
+        if (!ViewEncryptedFile({m_owner, m_progress.get()}, path, true))
+            failures.note(path);
+    failures.report(m_owner);
 }
 
 } // namespace velk::shellext

@@ -4,6 +4,7 @@
 #include "platform/launch/HelpPage.h"
 #include "Main.h"
 #include "cipher/file/FileProcedures.h"
+#include "batch/DecryptFailures.h"
 #include "batch/SourceWipe.h"
 #include "batch/ViewCopy.h"
 #include "platform/launch/Launcher.h"
@@ -64,16 +65,20 @@ void BatchCommands::encryptOrDecrypt(bool encrypting)
         return;
     setSelectionCount(files.size());
     std::vector<std::string> done;
+    DecryptFailures failures;
     for (const std::string& path : files) {
         const int result = encrypting ? EncryptOneFile(path) : DecryptOneFile(path, 0);
         if (stopRequested())
             return; // the program ends: no further file, no question
+        if (result != 0 && !encrypting)
+            failures.note(path);
         if (result != 0)
             continue;
         if (encrypting)
             ++Config.FilesEncrypted;
         done.push_back(path);
     }
+    failures.report(m_windows.main);
     offerSourceWipe(done, files.size());
 }
 
@@ -112,16 +117,19 @@ void BatchCommands::view()
     if (files.empty())
         return;
     setSelectionCount(files.size());
+    DecryptFailures failures;
     for (const std::string& path : files) {
-        viewOneFile(path);
+        if (!viewOneFile(path))
+            failures.note(path);
         if (stopRequested())
             return;
     }
+    failures.report(m_windows.main);
 }
 
-void BatchCommands::viewOneFile(const std::string& path)
+bool BatchCommands::viewOneFile(const std::string& path)
 {
-    ViewEncryptedFile({m_windows.main, m_windows.progress}, path, false);
+    return ViewEncryptedFile({m_windows.main, m_windows.progress}, path, false);
 }
 
 bool BatchCommands::chooseKey()

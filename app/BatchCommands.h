@@ -54,7 +54,7 @@ private:
     bool keyLoaded() const;
     void encryptOrDecrypt(bool encrypting);
     void offerSourceWipe(const std::vector<std::string>& done, std::size_t selected);
-    void viewOneFile(const std::string& path);
+    bool viewOneFile(const std::string& path); // false when no copy was decrypted
 
     Windows m_windows;
 };

@@ -47,26 +47,31 @@ void showViewCopy(QWidget* owner, const std::string& copy)
 
 } // namespace
 
-void ViewEncryptedFile(const ViewOwners& owners, const std::string& path, bool settleBeforeViewer)
+bool ViewEncryptedFile(const ViewOwners& owners, const std::string& path, bool settleBeforeViewer)
 {
     // Another instance starting meanwhile must not take this copy for a leftover.
     const ViewingLock viewing;
     const std::string copy = ViewTempPath(path);
-    if (copy.empty())
-        return;
+    if (copy.empty()) {
+        recordFileFailure(FileFailure::Reason::NoOutputName);
+        return false;
+    }
+    if (outputIsInput(path, copy))
+        return false;
     if (::unlink(copy.c_str()) != 0 && errno != ENOENT)
         showMessage(owners.window,
                     "ERROR: Cannot delete temporary file. Maybe file used by another application.\n"
                     "WARNING: DECRYPTED FILE YET PRESENT ON COMPUTER!!",
                     kAppTitle, MB_ICONERROR);
     if (DecryptOneFile(path, 1) != 0)
-        return;
+        return false;
     progressTarget().hideDisplay();
     if (settleBeforeViewer)
         progressTarget().processEvents();
     showViewCopy(owners.window, copy);
     if (WipeOneFile(copy) != 0)
         showMessage(owners.progress, notDeletedText(copy), kAppTitle, MB_ICONERROR);
+    return true;
 }
 
 bool ConfirmView(QWidget* owner)

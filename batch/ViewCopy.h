@@ -25,6 +25,8 @@ bool ConfirmView(QWidget* owner);
 /// viewer that cannot be waited for, or that ends at once (it handed the document to
 /// a running copy of itself), is followed by a message that keeps the copy until the
 /// user closes it. A name that leaves nothing once ".velf" is removed is skipped.
-void ViewEncryptedFile(const ViewOwners& owners, const std::string& path, bool settleBeforeViewer);
+/// False when no copy was decrypted (lastFileFailure() says why); a copy whose
+/// name leads to the encrypted file itself is refused before anything is done.
+bool ViewEncryptedFile(const ViewOwners& owners, const std::string& path, bool settleBeforeViewer);
 
 } // namespace velk

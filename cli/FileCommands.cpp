@@ -20,11 +20,14 @@ namespace {
 const char* const kFileUsage =
     "usage: velk-cli encrypt [OPTIONS] FILE...\n"
     "       velk-cli decrypt [OPTIONS] FILE...\n"
+    "       velk-cli verify [--keys PATH --key ID] FILE...\n"
     "       velk-cli wipe FILE...\n"
     "\n"
     "encrypt writes FILE.velf beside each file; decrypt writes each FILE.velf back\n"
-    "as FILE (the name without its last five characters); wipe overwrites each file\n"
-    "35 times and deletes it, asking nothing.\n"
+    "as FILE (the name without its last five characters), refusing a file that the\n"
+    "key provably does not open; verify tells whether the key opens each FILE.velf\n"
+    "and whether it is intact, writing nothing; wipe overwrites each file 35 times\n"
+    "and deletes it, asking nothing.\n"
     "\n"
     "options:\n"
     "  --keys PATH --key ID   use key ID (\"0x1a\" or decimal) of the keys file PATH;\n"
@@ -39,8 +42,15 @@ const char* const kFileUsage =
     "decrypted leaves no output, a wipe finishes its file, and no further file is\n"
     "begun.\n"
     "\n"
+    "A signal that comes after the last file was finished changes nothing.\n"
+    "\n"
+    "verify prints \"intact\" for a file whose check value matches (the key opens it\n"
+    "and no byte changed), and \"no check value\" for a file written by another\n"
+    "program or an older VELK, for which only a wrong key that spoils the padded\n"
+    "last block can be seen.\n"
+    "\n"
     "Exit status: 0 when every file succeeded, 1 when any failed, 2 for usage errors,\n"
-    "128 + N when stopped by signal N.\n";
+    "128 + N when stopped by signal N before every file was finished.\n";
 
 struct FileOptions {
     std::optional<std::string> keysPath;
@@ -135,8 +145,27 @@ std::string absolutePath(const std::string& path)
     return std::filesystem::absolute(path, ignored).string();
 }
 
+// Verification says something of every file, success included.
+int verifyOneFile(const std::string& path)
+{
+    switch (VerifyOneFile(path)) {
+    case VerifyResult::Intact:
+        std::printf("%s: intact\n", path.c_str());
+        return 0;
+    case VerifyResult::Unchecked:
+        std::printf("%s: no check value (written by another program or an older VELK); "
+                    "the key is not refuted, damage cannot be told\n", path.c_str());
+        return 0;
+    case VerifyResult::Failed:
+        break;
+    }
+    return 1;
+}
+
 int runOnFile(const std::string& command, const std::string& path)
 {
+    if (command == "verify")
+        return verifyOneFile(path);
     if (command == "encrypt")
         return EncryptOneFile(path);
     if (command == "decrypt")
@@ -150,6 +179,8 @@ const char* failureText(const std::string& command)
         return "not encrypted";
     if (command == "decrypt")
         return "not decrypted";
+    if (command == "verify")
+        return "not verified";
     return "not wiped";
 }
 
@@ -183,14 +214,18 @@ int runFileCommand(const std::string& command, const std::vector<std::string>& a
     setProgressTarget(&progress);
     setSelectionCount(options.files.size());
     int exitCode = kExitOk;
-    for (const std::string& file : options.files) {
-        const std::string path = absolutePath(file);
+    for (std::size_t i = 0; i < options.files.size(); ++i) {
+        const std::string path = absolutePath(options.files[i]);
         if (runOnFile(command, path) != 0) {
             std::fprintf(stderr, "velk-cli: %s: %s: %s\n", path.c_str(), failureText(command),
                          describeFileFailure(lastFileFailure()).c_str());
             exitCode = kExitFailed;
         }
-        if (stopRequested()) {
+        // A signal during the last file's final flush came after its work was
+        // done: what finished is reported as finished, and nothing was stopped.
+        const bool workLeft = i + 1 < options.files.size() ||
+                              lastFileFailure().reason == FileFailure::Reason::Cancelled;
+        if (stopRequested() && workLeft) {
             std::fprintf(stderr, "velk-cli: stopped by signal %d\n", stopSignal());
             exitCode = kExitSignalBase + stopSignal();
             break;

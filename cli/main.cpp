@@ -14,6 +14,7 @@ const char* const kUsage =
     "  keys list FILE                 list the records of a keys file\n"
     "  registry export [KEY]          print the registry (or one key's tree) as a .reg file\n"
     "  encrypt|decrypt|wipe FILE...   work on files with the current or a named key\n"
+    "  verify FILE...                 tell whether the key opens each file and it is intact\n"
     "  integration on|off|status      switch the file-manager context menu on or off\n"
     "\n"
     "Run 'velk-cli COMMAND --help' for a command's options.\n";
@@ -41,7 +42,7 @@ int main(int argc, char** argv)
         return runRegistryCommand(args);
     if (command == "integration")
         return runIntegrationCommand(args);
-    if (command == "encrypt" || command == "decrypt" || command == "wipe")
+    if (command == "encrypt" || command == "decrypt" || command == "wipe" || command == "verify")
         return runFileCommand(command, args);
     std::fprintf(stderr, "velk-cli: unknown command '%s'\n%s", command.c_str(), kUsage);
     return kExitUsage;

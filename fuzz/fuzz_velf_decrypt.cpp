@@ -1,6 +1,7 @@
 // Decryption of any bytes as an encrypted file, with a DES or a Triple DES key (the
 // first input byte chooses): nothing is read or written outside the buffers, whatever
-// the header, the filler length or a trailing piece claim.
+// the header, the filler length, a check value or a trailing piece claim; and its
+// verification, which reads the same file without writing.
 #include "FuzzHome.h"
 
 #include "cipher/file/FileProcedures.h"
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzz::writeFuzzFile("input.velf", data + 1, size - 1);
     setSelectionCount(1);
     DecryptOneFile(path, DecryptForView);
+    VerifyOneFile(path);
     ClearCurrentKey();
     return 0;
 }

@@ -79,9 +79,14 @@ ChunkPipeline::ChunkPipeline(InputFile& input, ReplacingFile& output, ChunkWork&
 
 Outcome ChunkPipeline::run(std::uint64_t offset, unsigned threads)
 {
-    if (threads == 0)
-        return runOnCallingThread(offset);
-    return runThreaded(offset, threads);
+    const Outcome outcome = threads == 0 ? runOnCallingThread(offset) : runThreaded(offset, threads);
+    // The work covers the input as it was opened: bytes added or cut meanwhile
+    // would be lost from the output, or leave it short.
+    if (outcome == Outcome::Completed && !m_input.sizeUnchanged()) {
+        recordFileFailure(FileFailure::Reason::Changed);
+        return Outcome::Failed;
+    }
+    return outcome;
 }
 
 Outcome ChunkPipeline::runOnCallingThread(std::uint64_t offset)
@@ -89,9 +94,13 @@ Outcome ChunkPipeline::runOnCallingThread(std::uint64_t offset)
     WorkBuffer current(kWorkChunkBytes);
     WorkBuffer next(kWorkChunkBytes);
     const std::uint64_t total = m_input.size();
+    const std::uint64_t start = offset;
+    std::uint64_t written = 0;
     ssize_t got = m_input.readFull(current.data(), kWorkChunkBytes);
     while (got > 0) {
         const auto consumed = static_cast<std::size_t>(got);
+        if (!m_work.passInput(offset - start, current.data(), consumed))
+            return Outcome::Failed;
         const std::size_t length = m_work.prepare(current.data(), consumed);
         for (std::size_t at = 0; at < length; at += kWorkSliceBytes) {
             const std::size_t slice = std::min(kWorkSliceBytes, length - at);
@@ -106,8 +115,9 @@ Outcome ChunkPipeline::runOnCallingThread(std::uint64_t offset)
         if (following < 0)
             return Outcome::Failed;
         const std::size_t size = m_work.outputLength(current.data(), length, following == 0);
-        if (!m_output.write(current.data(), size))
+        if (!m_work.passOutput(written, current.data(), size) || !m_output.write(current.data(), size))
             return Outcome::Failed;
+        written += size;
         offset += consumed;
         std::swap(current, next);
         got = following;
@@ -119,8 +129,10 @@ Outcome ChunkPipeline::runThreaded(std::uint64_t offset, unsigned threads)
 {
     ChunkWorkers workers(m_input, m_output, m_work, offset, m_output.appendedBytes());
     WorkerThreads running(workers);
-    if (!running.start(threads))
+    if (!running.start(threads)) {
+        m_work.restart();
         return runOnCallingThread(offset); // chunks written so far are written again, in place
+    }
 
     // The threads only count; the percentages and estimates are reported here, a
     // slice at a time and in order, as the work on one thread would report them.

@@ -28,7 +28,8 @@ public:
     /// Runs to the end of the input. `offset` is where the input stands (the bytes
     /// before it count as done); `threads` the number of cipher threads.
     /// Completed, Aborted when the progress reports an abort, Failed when a read or
-    /// write failed.
+    /// write failed, or when the input's size is not the one it had when opened
+    /// (recorded as Changed): grown or cut while it was read.
     FileProgress::Outcome run(std::uint64_t offset, unsigned threads);
 
 private:

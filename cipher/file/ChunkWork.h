@@ -23,6 +23,23 @@ public:
     /// follows it.
     virtual std::size_t outputLength(const std::uint8_t* data, std::size_t length,
                                      bool last) const = 0;
+
+    /// A chunk's own input bytes before transform(), and the bytes of it that are
+    /// written after, each starting `at` bytes into the work's input or output;
+    /// for a check value over the cipher blocks in file order. A call may wait
+    /// for earlier chunks; false when cancel() came first.
+    virtual bool passInput(std::uint64_t at, const std::uint8_t* data, std::size_t size)
+    {
+        return (void)at, (void)data, (void)size, true;
+    }
+    virtual bool passOutput(std::uint64_t at, const std::uint8_t* data, std::size_t size)
+    {
+        return (void)at, (void)data, (void)size, true;
+    }
+    /// Ends every wait of passInput() and passOutput(): the run stops or failed.
+    virtual void cancel() {}
+    /// The run starts again from the first chunk.
+    virtual void restart() {}
 };
 
 } // namespace velk

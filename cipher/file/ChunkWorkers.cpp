@@ -72,6 +72,8 @@ bool ChunkWorkers::workOn(WorkBuffer& buffer, std::uint64_t index)
     }
     const std::size_t skip = static_cast<std::size_t>(begin - readFrom);
     const std::size_t own = static_cast<std::size_t>(end - readFrom);
+    if (!m_work.passInput(begin, buffer.data() + skip, own - skip))
+        return false;
     const std::size_t length = m_work.prepare(buffer.data(), consumed);
     for (std::size_t at = 0; at < length; at += kWorkSliceBytes) {
         if (m_stopping.load(std::memory_order_relaxed))
@@ -84,6 +86,8 @@ bool ChunkWorkers::workOn(WorkBuffer& buffer, std::uint64_t index)
     }
     const std::size_t upTo = last ? m_work.outputLength(buffer.data(), length, true) : own;
     const std::size_t size = upTo > skip ? upTo - skip : 0;
+    if (!m_work.passOutput(begin, buffer.data() + skip, size))
+        return false;
     if (!m_output.writeAt(m_outputStart + begin, buffer.data() + skip, size)) {
         fail({});
         return false;
@@ -139,6 +143,7 @@ void ChunkWorkers::fail(FileFailure inputFailure)
         m_inputFailure = inputFailure;
     }
     m_stopping = true;
+    m_work.cancel();
     m_statusChanged.notify_all();
     m_flushWanted.notify_all();
 }
@@ -148,6 +153,7 @@ void ChunkWorkers::stop()
     std::lock_guard lock(m_mutex);
     m_stopped = true;
     m_stopping = true;
+    m_work.cancel();
     m_statusChanged.notify_all();
     m_flushWanted.notify_all();
 }

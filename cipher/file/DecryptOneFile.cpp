@@ -1,50 +1,48 @@
 #include "FileCipher.h"
 
+#include "CheckValue.h"
 #include "ChunkPipeline.h"
 #include "ChunkWork.h"
+#include "CipherTextTag.h"
 #include "FileFailure.h"
 #include "FileProgress.h"
 #include "InputFile.h"
 #include "OutputPaths.h"
 #include "OverwriteQuestion.h"
 #include "VelfFormat.h"
+#include "VelfHeader.h"
 #include "WorkThreads.h"
 #include "config/Config.h"
 #include "cipher/block/BlockCipher.h"
 #include "platform/files/ReplacingFile.h"
 
-#include <algorithm>
 
 namespace velk {
 namespace {
 
 using Outcome = FileProgress::Outcome;
 
-// Bytes of the final plain block to write: all 8 unless the header says the
-// block was padded, then its ValidCount; a count above 7 cannot come from
-// PadLastBlock, and the block is then written whole rather than past its end.
-std::size_t finalBlockLength(const std::uint8_t* block, bool lastBlockPartial)
+// A padded final block holds 1 to 7 file bytes, its ValidCount; any other count
+// cannot come from PadLastBlock and proves a wrong key or a damaged file.
+bool validCountFits(const std::uint8_t* block)
 {
-    if (!lastBlockPartial)
-        return velf::kBlockSize;
     const std::size_t validCount = block[velf::kValidCountOffset];
-    return validCount > velf::kValidCountOffset ? velf::kBlockSize : validCount;
+    return validCount >= 1 && validCount < velf::kValidCountOffset + 1;
 }
 
-// Decryption of each chunk: a damaged file's trailing piece is completed with
-// zeros, and the file's last block is written only up to its ValidCount.
+// Decryption of each chunk, the cipher blocks passed on to the check value (when
+// the file has one) before they are deciphered; the file's last block is written
+// only up to its ValidCount.
 class DecryptChunks final : public ChunkWork {
 public:
-    DecryptChunks(const BlockCipher& cipher, bool lastBlockPartial)
-        : m_cipher(cipher), m_lastBlockPartial(lastBlockPartial)
+    DecryptChunks(const BlockCipher& cipher, bool lastBlockPartial, CipherTextTag* tag)
+        : m_cipher(cipher), m_lastBlockPartial(lastBlockPartial), m_tag(tag)
     {
     }
 
-    std::size_t prepare(std::uint8_t* data, std::size_t consumed) override
+    std::size_t prepare(std::uint8_t*, std::size_t consumed) override
     {
-        const std::size_t length = (consumed + velf::kBlockSize - 1) & ~(velf::kBlockSize - 1);
-        std::fill(data + consumed, data + length, 0);
-        return length;
+        return consumed; // whole blocks: readVelfHeader refused anything else
     }
     void transform(std::uint8_t* data, std::size_t blocks) const override
     {
@@ -52,16 +50,48 @@ public:
     }
     std::size_t outputLength(const std::uint8_t* data, std::size_t length, bool last) const override
     {
-        if (!last || length == 0)
+        if (!last || length == 0 || !m_lastBlockPartial)
             return length;
         const std::size_t finalBlock = length - velf::kBlockSize;
-        return finalBlock + finalBlockLength(data + finalBlock, m_lastBlockPartial);
+        if (!validCountFits(data + finalBlock)) {
+            m_badCount = true;
+            return finalBlock;
+        }
+        return finalBlock + data[finalBlock + velf::kValidCountOffset];
     }
+    bool passInput(std::uint64_t at, const std::uint8_t* data, std::size_t size) override
+    {
+        return !m_tag || m_tag->add(at, data, size);
+    }
+    void cancel() override
+    {
+        if (m_tag)
+            m_tag->cancel();
+    }
+    void restart() override
+    {
+        if (m_tag)
+            m_tag->restart();
+        m_badCount = false;
+    }
+
+    /// The last block's ValidCount was out of range.
+    bool badCount() const { return m_badCount; }
 
 private:
     const BlockCipher& m_cipher;
     bool m_lastBlockPartial;
+    CipherTextTag* m_tag;
+    mutable bool m_badCount = false; // set by the last chunk's call alone
 };
+
+// Whether the tag stored in the file matches the one computed over its bytes.
+bool tagMatches(CheckValue& check, const VelfHeader& header)
+{
+    std::uint8_t computed[velf::kCheckTagSize];
+    const std::uint8_t* stored = header.bytes + velf::kFillerOffset + velf::kCheckTagOffset;
+    return check.finish(header.bytes, computed) && tagsEqual(computed, stored);
+}
 
 } // namespace
 
@@ -70,6 +100,8 @@ int DecryptOneFile(const std::string& path, int mode)
     clearFileFailure();
     const bool forView = mode == DecryptForView;
     const std::string outputPath = forView ? ViewTempPath(path) : decryptedOutputPath(path);
+    if (outputIsInput(path, outputPath))
+        return 1;
     if (!forView && !outputPath.empty() && !confirmOverwrite(outputPath))
         return 1;
 
@@ -95,25 +127,27 @@ int DecryptOneFile(const std::string& path, int mode)
     }
     progress.beginProcessing();
 
-    // The magic is not examined: without a checksum nothing could be concluded.
-    std::uint8_t header[velf::kHeaderSize] = {};
+    // What is provably not a good decryption never reaches the output's name:
+    // the header is checked first, the check value and the last block's count
+    // after the last block, before the commit.
     Outcome outcome = Outcome::Failed;
-    const ssize_t headerRead = input.readFull(header, sizeof header);
-    if (headerRead >= 0) {
-        std::uint8_t filler[velf::kFillerMaximum];
-        const std::size_t fillerLength = header[velf::kFillerLengthOffset];
-        const ssize_t fillerRead =
-            headerRead == sizeof header ? input.readFull(filler, fillerLength) : 0;
-        if (fillerRead < 0)
-            outcome = Outcome::Failed;
-        else if (headerRead < static_cast<ssize_t>(sizeof header) ||
-                 static_cast<std::size_t>(fillerRead) < fillerLength)
-            outcome = Outcome::Completed; // too short to hold a block: empty output
-        else if (auto cipher = makeBlockCipher(CurrentKey.Algorithm, CurrentKey.KeyBytes)) {
-            DecryptChunks chunks(*cipher, header[velf::kLastBlockPartialOffset] == 1);
+    VelfHeader header;
+    if (readVelfHeader(input, header)) {
+        CheckValue check(CurrentKey.Algorithm, CurrentKey.KeyBytes,
+                         header.bytes + velf::kFillerOffset + velf::kCheckSaltOffset);
+        CipherTextTag tag(check);
+        auto cipher = makeBlockCipher(CurrentKey.Algorithm, CurrentKey.KeyBytes);
+        if (cipher && (!header.checked || check.ready())) {
+            DecryptChunks chunks(*cipher, header.lastBlockPartial, header.checked ? &tag : nullptr);
             ChunkPipeline pipeline(input, output, chunks, progress);
-            outcome = pipeline.run(sizeof header + fillerLength, cipherThreadsFor(input.size()));
+            outcome = pipeline.run(header.length, cipherThreadsFor(input.size()));
             cipher->clear();
+            const bool proven = !chunks.badCount() &&
+                                (!header.checked || (tag.added() == header.cipherBytes && tagMatches(check, header)));
+            if (outcome == Outcome::Completed && !proven) {
+                recordFileFailure(FileFailure::Reason::WrongKey);
+                outcome = Outcome::Failed;
+            }
         }
     }
     if (outcome == Outcome::Completed && !output.commit())

@@ -1,7 +1,9 @@
 #include "FileCipher.h"
 
+#include "CheckValue.h"
 #include "ChunkPipeline.h"
 #include "ChunkWork.h"
+#include "CipherTextTag.h"
 #include "FileFailure.h"
 #include "FileProgress.h"
 #include "InputFile.h"
@@ -30,14 +32,22 @@ namespace {
 
 using Outcome = FileProgress::Outcome;
 
-// Header with LastBlockPartial still 0 and the filler drawn for this file.
-std::size_t prepareHeader(std::uint8_t header[velf::kHeaderSize], std::uint8_t* filler)
+// Header with LastBlockPartial still 0, and a filler of a length drawn for this
+// file that starts with the check marker, version and a fresh salt; the tag goes
+// in at the end.
+std::size_t prepareHeader(std::uint8_t* headerAndFiller)
 {
-    std::memcpy(header + velf::kMagicOffset, velf::kMagic, sizeof velf::kMagic);
-    header[velf::kLastBlockPartialOffset] = 0;
-    const std::size_t fillerLength = velf::kFillerMinimum + systemRandomBelow(velf::kFillerSpread);
-    header[velf::kFillerLengthOffset] = static_cast<std::uint8_t>(fillerLength);
+    std::memcpy(headerAndFiller + velf::kMagicOffset, velf::kMagic, sizeof velf::kMagic);
+    headerAndFiller[velf::kLastBlockPartialOffset] = 0;
+    const std::size_t fillerLength =
+        velf::kCheckedFillerMinimum +
+        systemRandomBelow(velf::kFillerWrittenMaximum - velf::kCheckedFillerMinimum + 1);
+    headerAndFiller[velf::kFillerLengthOffset] = static_cast<std::uint8_t>(fillerLength);
+    std::uint8_t* filler = headerAndFiller + velf::kFillerOffset;
     fillSystemRandom(filler, fillerLength);
+    std::memcpy(filler, velf::kCheckMarker, sizeof velf::kCheckMarker);
+    filler[velf::kCheckVersionOffset] = velf::kCheckVersion;
+    std::memset(filler + velf::kCheckTagOffset, 0, velf::kCheckTagSize);
     return fillerLength;
 }
 
@@ -45,7 +55,7 @@ std::size_t prepareHeader(std::uint8_t header[velf::kHeaderSize], std::uint8_t* 
 // which marks the file's last block as partial.
 class EncryptChunks final : public ChunkWork {
 public:
-    explicit EncryptChunks(const BlockCipher& cipher) : m_cipher(cipher) {}
+    EncryptChunks(const BlockCipher& cipher, CipherTextTag& tag) : m_cipher(cipher), m_tag(tag) {}
 
     std::size_t prepare(std::uint8_t* data, std::size_t consumed) override
     {
@@ -66,10 +76,18 @@ public:
         return length;
     }
 
+    bool passOutput(std::uint64_t at, const std::uint8_t* data, std::size_t size) override
+    {
+        return m_tag.add(at, data, size);
+    }
+    void cancel() override { m_tag.cancel(); }
+    void restart() override { m_tag.restart(); }
+
     bool lastBlockPartial() const { return m_lastBlockPartial; }
 
 private:
     const BlockCipher& m_cipher;
+    CipherTextTag& m_tag;
     bool m_lastBlockPartial = false;
 };
 
@@ -79,14 +97,13 @@ int EncryptOneFile(const std::string& path)
 {
     clearFileFailure();
     const std::string outputPath = encryptedOutputPath(path);
-    if (!confirmOverwrite(outputPath))
+    if (outputIsInput(path, outputPath) || !confirmOverwrite(outputPath))
         return 1;
 
     FileProgress progress(FileProgress::Kind::Cipher);
     progress.start(path);
-    std::uint8_t header[velf::kHeaderSize];
-    std::uint8_t filler[velf::kFillerMaximum];
-    const std::size_t fillerLength = prepareHeader(header, filler);
+    std::uint8_t header[velf::kHeaderSize + velf::kFillerMaximum];
+    const std::size_t headerLength = velf::kHeaderSize + prepareHeader(header);
 
     InputFile input;
     if (!input.open(path)) {
@@ -102,24 +119,33 @@ int EncryptOneFile(const std::string& path)
     }
     progress.beginProcessing();
 
-    // The header goes in last, once LastBlockPartial is known; until then the
-    // first bytes are zero and an interrupted output carries no magic.
+    // The header goes in last, once LastBlockPartial and the tag are known; until
+    // then the first bytes are zero and an interrupted output carries no magic.
     const std::uint8_t placeholder[velf::kHeaderSize] = {};
     bool lastBlockPartial = false;
     Outcome outcome = Outcome::Failed;
-    if (output.write(placeholder, sizeof placeholder) && output.write(filler, fillerLength)) {
+    CheckValue check(CurrentKey.Algorithm, CurrentKey.KeyBytes,
+                     header + velf::kFillerOffset + velf::kCheckSaltOffset);
+    CipherTextTag tag(check);
+    if (check.ready() && output.write(placeholder, sizeof placeholder) &&
+        output.write(header + velf::kFillerOffset, headerLength - velf::kHeaderSize)) {
         auto cipher = makeBlockCipher(CurrentKey.Algorithm, CurrentKey.KeyBytes);
         if (cipher) {
-            EncryptChunks chunks(*cipher);
+            EncryptChunks chunks(*cipher, tag);
             ChunkPipeline pipeline(input, output, chunks, progress);
             outcome = pipeline.run(0, cipherThreadsFor(input.size()));
             lastBlockPartial = chunks.lastBlockPartial();
             cipher->clear();
         }
     }
+    // Every cipher block went into the tag, or the file is not written.
+    const std::uint64_t cipherBytes = (input.size() + velf::kBlockSize - 1) / velf::kBlockSize * velf::kBlockSize;
+    if (outcome == Outcome::Completed && tag.added() != cipherBytes)
+        outcome = Outcome::Failed;
     if (outcome == Outcome::Completed) {
         header[velf::kLastBlockPartialOffset] = lastBlockPartial ? 1 : 0;
-        if (!output.writeAt(0, header, sizeof header) || !output.commit())
+        if (!check.finish(header, header + velf::kFillerOffset + velf::kCheckTagOffset) ||
+            !output.writeAt(0, header, headerLength) || !output.commit())
             outcome = Outcome::Failed;
     }
     output.discard();

@@ -26,8 +26,11 @@ namespace velk {
 /// their own (WorkThreads.h); the progress target, the message boxes and pending
 /// events are still only ever called on the calling thread.
 
-/// Encrypts `path` into `path` + ".velf". 0 when the encrypted file was written
-/// completely; 1 otherwise.
+/// Encrypts `path` into `path` + ".velf", with a check value in its filler
+/// (VelfFormat.h). 0 when the encrypted file was written completely; 1 otherwise.
+/// Both procedures refuse before any question an output that resolves to the
+/// input (OutputIsInput), and fail as Changed when the input's size changes while
+/// it is read.
 int EncryptOneFile(const std::string& path);
 
 /// How DecryptOneFile names its output.
@@ -36,13 +39,12 @@ enum DecryptMode : int {
     DecryptForView = 1, ///< ViewTempPath(path), mode 0600, replaced without a question
 };
 
-/// Decrypts `path`. 0 when the plain file was written (also with a wrong key or a
-/// file that is no encrypted file: nothing can tell); 1 otherwise.
-///
-/// A padded last block whose ValidCount is above 7 (only a wrong key or a damaged
-/// file gives one) is written whole, 8 bytes. A trailing piece shorter than 8
-/// bytes is taken as a block whose missing bytes are zero, and decrypted and
-/// written by the same rules as any other block.
+/// Decrypts `path`. 0 when the plain file was written; 1 otherwise, and also for
+/// what is provably not a good decryption, with nothing written under any name:
+/// no magic (NotEncrypted); lengths or flags no encrypted file has (Damaged); a
+/// check value that does not match, or a padded last block whose ValidCount is not
+/// 1 to 7 (WrongKey). A file without a check value (another writer's, or older)
+/// can pass with a wrong key when its length is a multiple of 8.
 int DecryptOneFile(const std::string& path, int mode);
 
 /// Pads the final piece of a plain file: `block` holds `filled` (0-7) file bytes;

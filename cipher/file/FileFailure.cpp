@@ -78,6 +78,14 @@ std::string describeFileFailure(const FileFailure& failure)
         return "no output name: the name has five characters or fewer";
     case Reason::Changed:
         return "file changed while it was read";
+    case Reason::NotEncrypted:
+        return "not an encrypted file";
+    case Reason::Damaged:
+        return "damaged file";
+    case Reason::WrongKey:
+        return "wrong key or damaged file";
+    case Reason::OutputIsInput:
+        return "the output would be the input itself";
     case Reason::System:
         break;
     }

@@ -20,7 +20,11 @@ struct FileFailure {
         OpenedMidWipe,   ///< another process opened the file during the wipe: partly overwritten
         TooLarge,        ///< a wipe of 4 GB or more
         NoOutputName,    ///< nothing of the name remains for the output
-        Changed,         ///< the input was found shorter than when it was opened
+        Changed,         ///< the input's size changed while it was read
+        NotEncrypted,    ///< a decryption input without the magic
+        Damaged,         ///< lengths or flags no encrypted file can have
+        WrongKey,        ///< wrong key or damaged file: the check value or the last block's count fails
+        OutputIsInput,   ///< the output name leads to the input itself
         System,          ///< the system call's error number says why
     };
     Reason reason = Reason::None;

@@ -10,4 +10,5 @@
 #include "FileFailure.h"
 #include "FileCipher.h"
 #include "OutputPaths.h"
+#include "VerifyOneFile.h"
 #include "WipeOneFile.h"

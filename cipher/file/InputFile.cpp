@@ -57,7 +57,15 @@ bool InputFile::open(const std::string& path)
     }
     m_size = static_cast<std::uint64_t>(st.st_size);
     m_mode = st.st_mode & 0777;
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
     return true;
+}
+
+bool InputFile::sizeUnchanged() const
+{
+    struct stat st {};
+    return fileLayer().fstat(m_fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == m_size;
 }
 
 ssize_t InputFile::readFull(void* data, std::size_t size)

@@ -22,6 +22,11 @@ public:
     bool open(const std::string& path);
     /// Size when opened.
     std::uint64_t size() const { return m_size; }
+    /// Whether the file still has the size it had when opened.
+    bool sizeUnchanged() const;
+    /// Device and inode, to tell whether another path names the same file.
+    dev_t device() const { return m_device; }
+    ino_t inode() const { return m_inode; }
     /// Permission bits when opened.
     mode_t mode() const { return m_mode; }
     /// Reads until `size` bytes or the end of the file; the count read, or -1 on a
@@ -36,6 +41,8 @@ private:
     int m_fd = -1;
     std::uint64_t m_size = 0;
     mode_t m_mode = 0;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
 };
 
 } // namespace velk

@@ -1,10 +1,12 @@
 #include "OutputPaths.h"
 
+#include "FileFailure.h"
 #include "VelfFormat.h"
 #include "platform/files/ViewCopyFolder.h"
 #include "platform/paths/Paths.h"
 
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace velk {
@@ -93,6 +95,18 @@ std::string ViewTempPath(const std::string& path)
     if (folder.empty())
         return {};
     return folder + velf::kViewCopyPrefix + stripped;
+}
+
+bool outputIsInput(const std::string& input, const std::string& output)
+{
+    struct stat in {};
+    struct stat out {};
+    const bool same = !output.empty() && ::stat(input.c_str(), &in) == 0 &&
+                      ::stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+                      in.st_ino == out.st_ino;
+    if (same)
+        recordFileFailure(FileFailure::Reason::OutputIsInput);
+    return same;
 }
 
 } // namespace velk

@@ -19,4 +19,9 @@ std::string decryptedOutputPath(const std::string& path);
 /// or nothing of the name would remain.
 std::string ViewTempPath(const std::string& path);
 
+/// Whether `output` resolves to the same file as `input` (same device and inode,
+/// through any links): writing it would overwrite the input with itself. Records
+/// the failure when it does.
+bool outputIsInput(const std::string& input, const std::string& output);
+
 } // namespace velk

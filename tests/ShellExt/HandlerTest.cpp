@@ -375,6 +375,31 @@ TEST_F(HandlerTest, ViewOpensAFreshCopyAndWipesItWhenTheViewerIsDone)
     EXPECT_TRUE(fileExists(folder + "notes.txt.velf"));
 }
 
+TEST_F(HandlerTest, ViewAndDecryptOfAFileThatIsNotEncryptedSayWhyInOneMessage)
+{
+    useKeysFile(0x1a);
+    const std::string folder = makeTempFolder("notvelf");
+    writeFile(folder + "note.velf", "thirty bytes of plain old text");
+    RecordingViewer viewer;
+    answer(kViewWarning, IDYES);
+    answer(kSourceWipeQuestion, IDYES);
+    for (int command : {1, 0}) { // View, Decrypt
+        SCOPED_TRACE(command ? "view" : "decrypt");
+        m_boxes.shown.clear();
+        Handler handler;
+        make(handler, CLSID_VELKDecryptShellExt, {folder + "note.velf"});
+        chooseKeyRow(1);
+        EXPECT_EQ(handler.invoke(command, &m_explorer), S_OK);
+        ASSERT_FALSE(m_boxes.shown.empty());
+        EXPECT_EQ(m_boxes.shown.back().text,
+                  "This file was not decrypted:\n\n" + folder + "note.velf: not an encrypted file");
+        EXPECT_EQ(m_boxes.shown.back().owner, &m_explorer);
+    }
+    EXPECT_EQ(viewer.opened, "");
+    EXPECT_EQ(readFile(folder + "note.velf"), "thirty bytes of plain old text");
+    EXPECT_FALSE(fileExists(folder + "note"));
+}
+
 TEST_F(HandlerTest, EachObjectKeepsItsOwnSelection)
 {
     const std::string folder = makeTempFolder("own");

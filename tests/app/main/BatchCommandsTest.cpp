@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 #include "tests/platform/registry/DatabaseTroubles.h"
 
+#include "cipher/file/FileProcedures.h"
 #include "platform/files/FileLayer.h"
 #include "platform/progress/ProgressState.h"
 #include "platform/signals/StopSignals.h"
@@ -117,6 +118,41 @@ TEST_F(MainWindowTest, EncryptWhereEveryFileFailsEndsWithoutSummary)
     click("Enc_Butt");
     EXPECT_TRUE(m_boxes.shown.empty());
     EXPECT_EQ(Config.FilesEncrypted, 0u);
+}
+
+TEST_F(MainWindowTest, DecryptNamesEveryFileNotDecryptedOnceAndOffersOnlyTheRestForWiping)
+{
+    const std::string folder = makeTempFolder("dec");
+    const auto files = makeFiles(folder, {"good", "other"});
+    setSelectionCount(2); // no window left waiting for OK
+    useKey(makeKey(2, 1));
+    ASSERT_EQ(EncryptOneFile(files[1]), 0);
+    useKey(makeKey(1, 0));
+    ASSERT_EQ(EncryptOneFile(files[0]), 0);
+    writeFile(folder + "note.velf", "thirty bytes of plain old text");
+    for (const std::string& f : files)
+        std::remove(f.c_str());
+    m_boxes.shown.clear();
+    m_dialogs.nextOpen.push_back({folder + "other.velf", folder + "good.velf", folder + "note.velf"});
+    answer(kWipeQuestion, IDYES);
+
+    click("Dec_Butt");
+
+    ASSERT_GE(m_boxes.shown.size(), 2u);
+    const ShownMessage& failures = m_boxes.shown[0];
+    EXPECT_EQ(failures.text, "These files were not decrypted:\n\n" + folder +
+                                 "other.velf: wrong key or damaged file\n" + folder +
+                                 "note.velf: not an encrypted file");
+    EXPECT_EQ(failures.style, unsigned(MB_ICONERROR));
+    EXPECT_EQ(failures.owner, m_windows->main());
+    EXPECT_EQ(m_boxes.shown[1].text, "Operation completed: WIPE (DELETE) original of successfully (1\\3) "
+                                     "encrypted files?\n");
+    EXPECT_FALSE(fileExists(folder + "good.velf"));
+    EXPECT_EQ(readFile(folder + "good"), "contents of good" + std::string(100, 'x'));
+    EXPECT_TRUE(fileExists(folder + "other.velf"));
+    EXPECT_TRUE(fileExists(folder + "note.velf"));
+    EXPECT_FALSE(fileExists(folder + "other"));
+    EXPECT_FALSE(fileExists(folder + "note"));
 }
 
 TEST_F(MainWindowTest, WipingOriginalsReportsALockedFileAndCountsTheRest)

@@ -19,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace velk::test {
 
 /// Every call the engine makes to the progress display, in order, as text
@@ -100,11 +103,13 @@ public:
     // hence the atomic counts.
     ssize_t read(int fd, void* data, std::size_t size) override
     {
+        growOnce(fd);
         return limited(failReadsAfter, bytesRead, EIO, size,
                        [&](std::size_t n) { return FileLayer::read(fd, data, n); });
     }
     ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override
     {
+        growOnce(fd);
         if (shrinkTo >= 0) // as if the file were cut there while it is read
             size = offset >= shrinkTo ? 0 : std::min<std::size_t>(size, static_cast<std::size_t>(shrinkTo - offset));
         return limited(failReadsAfter, bytesRead, EIO, size,
@@ -144,8 +149,21 @@ public:
     bool failFsync = false;
     bool failRename = false;
     long long shrinkTo = -1; ///< reads at an offset find the file ending here
+    std::size_t growBy = 0;  ///< bytes appended to the file read, at its first read
 
 private:
+    void growOnce(int fd)
+    {
+        if (growBy == 0 || m_grown.exchange(true))
+            return;
+        const std::string path = "/proc/self/fd/" + std::to_string(fd);
+        const int out = ::open(path.c_str(), O_WRONLY | O_APPEND);
+        const std::string tail(growBy, 'g');
+        if (out >= 0 && ::write(out, tail.data(), tail.size()) == static_cast<ssize_t>(tail.size()))
+            ::close(out);
+    }
+    std::atomic<bool> m_grown{false};
+
     // Passes at most `limit - count` bytes to `call`, then fails with `error`.
     template <class Call>
     static ssize_t limited(long long limit, std::atomic<long long>& count, int error, std::size_t size, Call call)

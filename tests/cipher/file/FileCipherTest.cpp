@@ -301,62 +301,105 @@ TEST_F(EngineFileCipher, ViewCopyGoesToThePrivateFolderReplacedWithoutQuestion)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(EngineFileCipher, WrongKeyOrAlgorithmCompletesWithUnreadableOutput)
+TEST_F(EngineFileCipher, WhatIsProvablyNoGoodDecryptionFailsWithItsReasonAndNoOutput)
 {
+    using Reason = FileFailure::Reason;
+    const std::string fiveFiller = std::string("VELK\x00\x05", 6) + "fffff";
+    const std::string partialHeader = std::string("VELK\x01\x05", 6) + "fffff";
+    std::string futureCheck = std::string("VELK\x00", 5) + char(60) + std::string(60, 'r');
+    std::copy(std::begin(velf::kCheckMarker), std::end(velf::kCheckMarker), futureCheck.begin() + 6);
+    futureCheck[6 + velf::kCheckVersionOffset] = 2;
+    const struct {
+        const char* name;
+        std::string bytes;
+        Reason reason;
+    } cases[] = {
+        {"text.velf", "thirty bytes of plain old text", Reason::NotEncrypted},
+        {"three.velf", "VEL", Reason::NotEncrypted},
+        {"five.velf", std::string("VELK\x00", 5), Reason::Damaged},
+        {"short.velf", std::string("VELK\0\xC8", 6) + std::string(100, 'f'), Reason::Damaged},
+        {"piece.velf", fiveFiller + cipherWithCurrentKey(sampleBytes(16), true) + "xyz", Reason::Damaged},
+        {"flag.velf", std::string("VELK\x02\x05", 6) + "fffff" + std::string(8, 'b'), Reason::Damaged},
+        {"noblock.velf", partialHeader, Reason::Damaged},
+        {"version.velf", futureCheck + cipherWithCurrentKey(sampleBytes(8), true), Reason::Damaged},
+        {"count0.velf", partialHeader + cipherWithCurrentKey(std::string(7, 'p') + '\0', true), Reason::WrongKey},
+        {"count8.velf", partialHeader + cipherWithCurrentKey(sampleBytes(8) + std::string(7, 'p') + '\x08', true),
+         Reason::WrongKey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(folder + c.name, c.bytes);
+        EXPECT_EQ(DecryptOneFile(folder + c.name, DecryptBeside), 1);
+        EXPECT_EQ(lastFileFailure().reason, c.reason);
+        EXPECT_FALSE(fileExists(folder + std::string(c.name).substr(0, std::string(c.name).size() - 5)));
+        EXPECT_EQ(progress.steps().back(), "hide");
+        EXPECT_EQ(VerifyOneFile(folder + c.name), VerifyResult::Failed);
+        EXPECT_EQ(lastFileFailure().reason, c.reason);
+        std::remove((folder + c.name).c_str());
+    }
+    EXPECT_TRUE(folderContents().empty());
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(EngineFileCipher, CheckValueRefusesAWrongKeyAndEveryChangedAddedOrRemovedByte)
+{
+    // 1000 bytes: no padded block, so only the check value can tell.
     const std::string plain = sampleBytes(1000);
     const std::string path = folder + "data.bin";
     writeFile(path, plain);
     useKey(1, 1);
     ASSERT_EQ(EncryptOneFile(path), 0);
+    std::remove(path.c_str());
+    const std::string good = readFile(path + ".velf");
+    EXPECT_EQ(VerifyOneFile(path + ".velf"), VerifyResult::Intact);
+
     for (auto [algorithm, seed] : {std::pair{1u, 2}, std::pair{0u, 1}}) {
         useKey(algorithm, static_cast<std::uint8_t>(seed));
-        std::remove(path.c_str());
-        EXPECT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 0);
-        const std::string out = readFile(path);
-        EXPECT_NE(out, plain);
-        EXPECT_GE(out.size(), 992u);
-        EXPECT_LE(out.size(), 1000u);
+        EXPECT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 1);
+        EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::WrongKey);
+        EXPECT_EQ(VerifyOneFile(path + ".velf"), VerifyResult::Failed);
+        EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::WrongKey);
     }
+    useKey(1, 1);
+
+    std::vector<std::pair<std::string, std::string>> damaged;
+    for (std::size_t at = velf::kMagicOffset + sizeof velf::kMagic; at < good.size(); ++at) {
+        std::string bytes = good;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+        damaged.emplace_back("bit flipped at " + std::to_string(at), bytes);
+    }
+    const std::size_t blocks = good.size() - 1000;
+    damaged.emplace_back("filler byte removed", good.substr(0, 40) + good.substr(41));
+    damaged.emplace_back("block appended", good + good.substr(blocks, 8));
+    damaged.emplace_back("last block removed", good.substr(0, good.size() - 8));
+    damaged.emplace_back("two blocks swapped",
+                         good.substr(0, blocks) + good.substr(blocks + 8, 8) + good.substr(blocks, 8) +
+                             good.substr(blocks + 16));
+    for (const auto& [name, bytes] : damaged) {
+        SCOPED_TRACE(name);
+        writeFile(path + ".velf", bytes);
+        ASSERT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 1);
+        EXPECT_NE(lastFileFailure().reason, FileFailure::Reason::None);
+        ASSERT_FALSE(fileExists(path));
+        EXPECT_EQ(VerifyOneFile(path + ".velf"), VerifyResult::Failed);
+    }
+    writeFile(path + ".velf", good);
+    ASSERT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 0);
+    EXPECT_TRUE(readFile(path) == plain);
 }
 
-TEST_F(EngineFileCipher, AnythingIsTakenAsAHeaderAndShortInputsGiveEmptyOutput)
+TEST_F(EngineFileCipher, AnOutputThatLeadsToTheInputIsRefusedBeforeAnyQuestion)
 {
-    struct {
-        const char* name;
-        std::string bytes;
-        std::size_t outSize;
-    } cases[] = {
-        {"three.velf", "abc", 0},
-        {"hdr.velf", std::string("VELK\0\xC8", 6) + std::string(100, 'f'), 0},
-        {"text.velf", std::string("PLAIN\x02") + "ab" + std::string(16, 'z'), 16},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeFile(folder + c.name, c.bytes);
-        EXPECT_EQ(DecryptOneFile(folder + c.name, DecryptBeside), 0);
-        const std::string out = folder + std::string(c.name).substr(0, std::string(c.name).size() - 5);
-        EXPECT_TRUE(fileExists(out));
-        EXPECT_EQ(readFile(out).size(), c.outSize);
-    }
-}
-
-TEST_F(EngineFileCipher, DamagedLastBlocksNeverWriteMoreThanEightBytes)
-{
-    // LastBlockPartial set, the final block claiming 200 valid bytes.
-    std::string plain = sampleBytes(8) + std::string(7, 'p') + "\xC8";
-    std::string file = std::string("VELK\x01\x05", 6) + "fffff" + cipherWithCurrentKey(plain, true);
-    writeFile(folder + "count.velf", file);
-    ASSERT_EQ(DecryptOneFile(folder + "count.velf", DecryptBeside), 0);
-    EXPECT_TRUE(readFile(folder + "count") == plain);
-
-    // A trailing piece of 3 bytes: taken as a block ending in zeros.
-    const std::string blocks = cipherWithCurrentKey(sampleBytes(16), true);
-    writeFile(folder + "piece.velf", std::string("VELK\x00\x05", 6) + "fffff" + blocks + "xyz");
-    ASSERT_EQ(DecryptOneFile(folder + "piece.velf", DecryptBeside), 0);
-    const std::string out = readFile(folder + "piece");
-    ASSERT_EQ(out.size(), 24u);
-    EXPECT_TRUE(out.substr(0, 16) == sampleBytes(16));
-    EXPECT_TRUE(out.substr(16) == cipherWithCurrentKey(std::string("xyz\0\0\0\0\0", 8), false));
+    const std::string plain = sampleBytes(100);
+    writeFile(folder + "a", plain);
+    ASSERT_EQ(symlink((folder + "a").c_str(), (folder + "a.velf").c_str()), 0);
+    EXPECT_EQ(EncryptOneFile(folder + "a"), 1);
+    EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::OutputIsInput);
+    EXPECT_EQ(DecryptOneFile(folder + "a.velf", DecryptBeside), 1);
+    EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::OutputIsInput);
+    EXPECT_TRUE(readFile(folder + "a") == plain);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(progress.log.empty());
 }
 
 TEST_F(EngineFileCipher, FilesThatCannotBeOpenedFailWithTheWindowHidden)

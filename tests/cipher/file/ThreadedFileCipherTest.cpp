@@ -218,5 +218,29 @@ TEST_F(EngineThreads, FailedReadsAndWritesOnTheirThreadsFailTheFile)
     }
 }
 
+TEST_F(EngineThreads, AnInputThatGrowsWhileReadFailsAsChanged)
+{
+    const std::string path = folder + "log.bin";
+    boxes.onShow = [](const ShownMessage&) { return IDYES; };
+    for (int threads : {0, 2}) {
+        for (bool encrypt : {true, false}) {
+            SCOPED_TRACE(std::to_string(threads) + (encrypt ? " threads, encrypt" : " threads, decrypt"));
+            setCipherThreads(threads);
+            writeFile(path, sampleBytes(3 * kChunk + 5));
+            if (!encrypt) {
+                ASSERT_EQ(EncryptOneFile(path), 0);
+            }
+            std::remove((encrypt ? path + ".velf" : path).c_str());
+            FailingFileLayer layer;
+            layer.growBy = 4096;
+            EXPECT_EQ(encrypt ? EncryptOneFile(path) : DecryptOneFile(path + ".velf", DecryptBeside), 1);
+            EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::Changed);
+            EXPECT_FALSE(fileExists(encrypt ? path + ".velf" : path));
+            std::remove(path.c_str());
+            std::remove((path + ".velf").c_str());
+        }
+    }
+}
+
 } // namespace
 } // namespace velk::test

@@ -273,5 +273,67 @@ TEST_F(CliFiles, SignalsMidEncryptionLeaveNothingBesideTheInput)
     }
 }
 
+TEST_F(CliFiles, VerifyAndDecryptSayWhetherTheKeyOpensEachFileAndWhyNot)
+{
+    writeFile(folder + "doc.txt", std::string(16, 'd'));
+    ASSERT_EQ(velkCli({"encrypt", "--keys", keys, "--key", "26", folder + "doc.txt"}).exitCode, 0);
+    std::remove((folder + "doc.txt").c_str());
+    writeFile(folder + "note.velf", "thirty bytes of plain old text");
+    // The format's own header and filler, as another program writes it: no check value.
+    writeFile(folder + "other.velf", std::string("VELK\x00\x05", 6) + "fffff" + std::string(8, 'c'));
+
+    ProcessResult r = velkCli({"verify", "--keys", keys, "--key", "26", folder + "doc.txt.velf",
+                               folder + "other.velf"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, folder + "doc.txt.velf: intact\n" + folder +
+                         "other.velf: no check value (written by another program or an older VELK); "
+                         "the key is not refuted, damage cannot be told\n");
+
+    r = velkCli({"verify", "--keys", keys, "--key", "1", folder + "doc.txt.velf", folder + "note.velf"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "velk-cli: " + folder + "doc.txt.velf: not verified: wrong key or damaged file\n" +
+                         "velk-cli: " + folder + "note.velf: not verified: not an encrypted file\n");
+
+    r = velkCli({"decrypt", "--keys", keys, "--key", "1", folder + "doc.txt.velf", folder + "note.velf"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "velk-cli: " + folder + "doc.txt.velf: not decrypted: wrong key or damaged file\n" +
+                         "velk-cli: " + folder + "note.velf: not decrypted: not an encrypted file\n");
+    EXPECT_EQ(contents(folder), (std::vector<std::string>{"doc.txt.velf", "keys.velk", "note.velf", "other.velf"}));
+}
+
+// A wipe finishes its file whatever signal comes: when that file was the last,
+// nothing was stopped and the run ends as finished.
+TEST_F(CliFiles, ASignalAfterWhichNoFileWasLeftUndoneEndsTheRunAsFinished)
+{
+    const auto waitForOpen = [](pid_t pid, const std::string& path) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::error_code ignored;
+            for (const auto& entry : std::filesystem::directory_iterator(fds, ignored))
+                if (std::filesystem::read_symlink(entry.path(), ignored).string() == path)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    for (bool second : {false, true}) {
+        SCOPED_TRACE(second ? "a second file waits" : "the only file");
+        writeFile(folder + "a", std::string(4 << 20, 'a'));
+        writeFile(folder + "b", "b");
+        std::vector<std::string> args{VELK_CLI_PATH, "wipe", folder + "a"};
+        if (second)
+            args.push_back(folder + "b");
+        const StartedProcess p = startProcess(args);
+        ASSERT_TRUE(waitForOpen(p.pid, folder + "a"));
+        kill(p.pid, SIGTERM);
+        const ProcessResult r = finishProcess(p);
+        EXPECT_FALSE(fileExists(folder + "a"));
+        EXPECT_TRUE(fileExists(folder + "b"));
+        EXPECT_EQ(r.exitCode, second ? 128 + SIGTERM : 0);
+        EXPECT_EQ(r.err, second ? "velk-cli: stopped by signal 15\n" : "");
+    }
+}
+
 } // namespace
 } // namespace velk::test

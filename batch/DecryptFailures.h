@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+namespace velk {
+
+/// The files of one Decrypt or View batch that were not decrypted, and why, so
+/// that the batch ends with one message about them all rather than a box per file.
+class DecryptFailures {
+public:
+    /// After DecryptOneFile returned 1 for `path`: notes it with the reason of
+    /// lastFileFailure(), unless the user chose that outcome (kept an existing
+    /// output or cancelled).
+    void note(const std::string& path);
+    /// The files noted so far.
+    const std::vector<std::pair<std::string, std::string>>& files() const { return m_files; }
+    /// Shows one error message naming every noted file with its reason; nothing
+    /// when none was noted.
+    void report(QWidget* owner) const;
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_files;
+};
+
+} // namespace velk
