@@ -1,5 +1,6 @@
 #include "ShellCommand.h"
 
+#include "batch/CancelledFiles.h"
 #include "batch/SourceWipe.h"
 #include "batch/ViewCopy.h"
 #include "cipher/file/FileProcedures.h"
@@ -86,9 +87,15 @@ void ShellCommand::EncryptSelection()
     if (!SelectCommandKey())
         return;
     std::vector<std::string> done;
-    for (const std::string& path : m_files)
-        if (EncryptOneFile(path) == 0)
+    CancelledFiles cancelled;
+    for (const std::string& path : m_files) {
+        cancelled.startFile();
+        const int result = EncryptOneFile(path);
+        cancelled.noteResult(path, result);
+        if (result == 0)
             done.push_back(path);
+    }
+    cancelled.report(m_progress.get());
     OfferSourceWipe(m_progress.get(), done, m_files.size());
 }
 
@@ -110,9 +117,15 @@ void ShellCommand::DecryptSelection()
     if (!SelectCommandKey())
         return;
     std::vector<std::string> done;
-    for (const std::string& path : m_files)
-        if (DecryptOneFile(path, 0) == 0)
+    CancelledFiles cancelled;
+    for (const std::string& path : m_files) {
+        cancelled.startFile();
+        const int result = DecryptOneFile(path, 0);
+        cancelled.noteResult(path, result);
+        if (result == 0)
             done.push_back(path);
+    }
+    cancelled.report(m_progress.get());
     OfferSourceWipe(m_progress.get(), done, m_files.size());
 }
 
@@ -122,8 +135,12 @@ void ShellCommand::ViewSelection()
         return;
     if (!SelectCommandKey())
         return;
-    for (const std::string& path : m_files)
-        ViewEncryptedFile({m_owner, m_progress.get()}, path, true);
+    CancelledFiles cancelled;
+    for (const std::string& path : m_files) {
+        cancelled.startFile();
+        cancelled.noteResult(path, ViewEncryptedFile({m_owner, m_progress.get()}, path, true));
+    }
+    cancelled.report(m_progress.get());
 }
 
 } // namespace velk::shellext

@@ -4,6 +4,7 @@
 #include "platform/launch/HelpPage.h"
 #include "Main.h"
 #include "cipher/file/FileProcedures.h"
+#include "batch/CancelledFiles.h"
 #include "batch/SourceWipe.h"
 #include "batch/ViewCopy.h"
 #include "platform/launch/Launcher.h"
@@ -35,7 +36,9 @@ bool BatchCommands::bringOperationToFront() const
 {
     // A wipe keeps the OK button as it was, so OK can hide the window while the
     // wipe still runs: a running operation counts as much as a visible window.
-    if (!m_windows.progress || (!m_windows.progress->isVisible() && !ProgressBusy))
+    // So does a viewer being waited for: its wait runs the event loop.
+    if (!m_windows.progress
+        || (!m_windows.progress->isVisible() && !ProgressBusy && !isWaitingForViewer()))
         return false;
     bringToFront(m_windows.progress);
     return true;
@@ -64,16 +67,20 @@ void BatchCommands::encryptOrDecrypt(bool encrypting)
         return;
     setSelectionCount(files.size());
     std::vector<std::string> done;
+    CancelledFiles cancelled;
     for (const std::string& path : files) {
+        cancelled.startFile();
         const int result = encrypting ? EncryptOneFile(path) : DecryptOneFile(path, 0);
         if (stopRequested())
             return; // the program ends: no further file, no question
+        cancelled.noteResult(path, result);
         if (result != 0)
             continue;
         if (encrypting)
             ++Config.FilesEncrypted;
         done.push_back(path);
     }
+    cancelled.report(m_windows.progress);
     offerSourceWipe(done, files.size());
 }
 
@@ -112,16 +119,20 @@ void BatchCommands::view()
     if (files.empty())
         return;
     setSelectionCount(files.size());
+    CancelledFiles cancelled;
     for (const std::string& path : files) {
-        viewOneFile(path);
+        cancelled.startFile();
+        const int result = viewOneFile(path);
         if (stopRequested())
             return;
+        cancelled.noteResult(path, result);
     }
+    cancelled.report(m_windows.progress);
 }
 
-void BatchCommands::viewOneFile(const std::string& path)
+int BatchCommands::viewOneFile(const std::string& path)
 {
-    ViewEncryptedFile({m_windows.main, m_windows.progress}, path, false);
+    return ViewEncryptedFile({m_windows.main, m_windows.progress}, path, false);
 }
 
 bool BatchCommands::chooseKey()
@@ -158,7 +169,7 @@ void BatchCommands::openAuthorMail()
 bool BatchCommands::confirmExit()
 {
     // The running operation still needs CurrentKey: let it finish first.
-    if (ProgressBusy && m_windows.progress) {
+    if ((ProgressBusy || isWaitingForViewer()) && m_windows.progress) {
         bringToFront(m_windows.progress);
         return false;
     }

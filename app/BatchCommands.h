@@ -54,7 +54,7 @@ private:
     bool keyLoaded() const;
     void encryptOrDecrypt(bool encrypting);
     void offerSourceWipe(const std::vector<std::string>& done, std::size_t selected);
-    void viewOneFile(const std::string& path);
+    int viewOneFile(const std::string& path);
 
     Windows m_windows;
 };

@@ -15,6 +15,17 @@
 namespace velk {
 namespace {
 
+bool g_waitingForViewer = false;
+
+// Marks the wait for a viewer for as long as it lasts, however it ends.
+class ViewerWait {
+public:
+    ViewerWait() { g_waitingForViewer = true; }
+    ~ViewerWait() { g_waitingForViewer = false; }
+    ViewerWait(const ViewerWait&) = delete;
+    ViewerWait& operator=(const ViewerWait&) = delete;
+};
+
 void showViewCopy(QWidget* owner, const std::string& copy)
 {
     LaunchService& launcher = launchService();
@@ -32,8 +43,10 @@ void showViewCopy(QWidget* owner, const std::string& copy)
         showMessage(owner, "ERROR: Cannot execute/open file. ", kAppTitle, MB_ICONERROR);
         return;
     }
-    if (launched.pid)
+    if (launched.pid) {
+        const ViewerWait waiting;
         launcher.waitForProcess(*launched.pid);
+    }
     // Many viewers hand the document to a copy of themselves that is already
     // running and end at once, or start over D-Bus with no process to wait for.
     // Wiping then would destroy the copy before it was ever shown.
@@ -46,25 +59,28 @@ void showViewCopy(QWidget* owner, const std::string& copy)
 
 } // namespace
 
-void ViewEncryptedFile(const ViewOwners& owners, const std::string& path, bool settleBeforeViewer)
+int ViewEncryptedFile(const ViewOwners& owners, const std::string& path, bool settleBeforeViewer)
 {
     const std::string copy = ViewTempPath(path);
     if (copy.empty())
-        return;
+        return 1;
     if (::unlink(copy.c_str()) != 0 && errno != ENOENT)
         showMessage(owners.window,
                     "ERROR: Cannot delete temporary file. Maybe file used by another application.\n"
                     "WARNING: DECRYPTED FILE YET PRESENT ON COMPUTER!!",
                     kAppTitle, MB_ICONERROR);
     if (DecryptOneFile(path, 1) != 0)
-        return;
+        return 1;
     progressTarget().hideDisplay();
     if (settleBeforeViewer)
         progressTarget().processEvents();
     showViewCopy(owners.window, copy);
     if (WipeOneFile(copy) != 0)
         showMessage(owners.progress, notDeletedText(copy), kAppTitle, MB_ICONERROR);
+    return 0;
 }
+
+bool isWaitingForViewer() { return g_waitingForViewer; }
 
 bool ConfirmView(QWidget* owner)
 {
