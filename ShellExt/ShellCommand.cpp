@@ -1,5 +1,6 @@
 #include "ShellCommand.h"
 
+#include "batch/CancelledFiles.h"
 #include "batch/DecryptFailures.h"
 #include "batch/SourceWipe.h"
 #include "batch/ViewCopy.h"
@@ -87,9 +88,15 @@ void ShellCommand::EncryptSelection()
     if (!SelectCommandKey())
         return;
     std::vector<std::string> done;
-    for (const std::string& path : m_files)
-        if (EncryptOneFile(path) == 0)
+    CancelledFiles cancelled;
+    for (const std::string& path : m_files) {
+        cancelled.startFile();
+        const int result = EncryptOneFile(path);
+        cancelled.noteResult(path, result);
+        if (result == 0)
             done.push_back(path);
+    }
+    cancelled.report(m_progress.get());
     OfferSourceWipe(m_progress.get(), done, m_files.size());
 }
 
@@ -112,13 +119,18 @@ void ShellCommand::DecryptSelection()
         return;
     std::vector<std::string> done;
     DecryptFailures failures;
+    CancelledFiles cancelled;
     for (const std::string& path : m_files) {
-        if (DecryptOneFile(path, 0) == 0)
+        cancelled.startFile();
+        const int result = DecryptOneFile(path, 0);
+        cancelled.noteResult(path, result);
+        if (result == 0)
             done.push_back(path);
         else
             failures.note(path);
     }
     failures.report(m_owner);
+    cancelled.report(m_progress.get());
     OfferSourceWipe(m_progress.get(), done, m_files.size());
 }
 
@@ -129,10 +141,16 @@ void ShellCommand::ViewSelection()
     if (!SelectCommandKey())
         return;
     DecryptFailures failures;
-    for (const std::string& path : m_files)
-        if (!ViewEncryptedFile({m_owner, m_progress.get()}, path, true))
+    CancelledFiles cancelled;
+    for (const std::string& path : m_files) {
+        cancelled.startFile();
+        const int result = ViewEncryptedFile({m_owner, m_progress.get()}, path, true);
+        if (result != 0)
             failures.note(path);
+        cancelled.noteResult(path, result);
+    }
     failures.report(m_owner);
+    cancelled.report(m_progress.get());
 }
 
 } // namespace velk::shellext

@@ -4,6 +4,7 @@
 #include "platform/launch/HelpPage.h"
 #include "Main.h"
 #include "cipher/file/FileProcedures.h"
+#include "batch/CancelledFiles.h"
 #include "batch/DecryptFailures.h"
 #include "batch/SourceWipe.h"
 #include "batch/ViewCopy.h"
@@ -36,7 +37,9 @@ bool BatchCommands::bringOperationToFront() const
 {
     // A wipe keeps the OK button as it was, so OK can hide the window while the
     // wipe still runs: a running operation counts as much as a visible window.
-    if (!m_windows.progress || (!m_windows.progress->isVisible() && !ProgressBusy))
+    // So does a viewer being waited for: its wait runs the event loop.
+    if (!m_windows.progress
+        || (!m_windows.progress->isVisible() && !ProgressBusy && !isWaitingForViewer()))
         return false;
     bringToFront(m_windows.progress);
     return true;
@@ -66,12 +69,15 @@ void BatchCommands::encryptOrDecrypt(bool encrypting)
     setSelectionCount(files.size());
     std::vector<std::string> done;
     DecryptFailures failures;
+    CancelledFiles cancelled;
     for (const std::string& path : files) {
+        cancelled.startFile();
         const int result = encrypting ? EncryptOneFile(path) : DecryptOneFile(path, 0);
         if (stopRequested())
             return; // the program ends: no further file, no question
         if (result != 0 && !encrypting)
             failures.note(path);
+        cancelled.noteResult(path, result);
         if (result != 0)
             continue;
         if (encrypting)
@@ -79,6 +85,7 @@ void BatchCommands::encryptOrDecrypt(bool encrypting)
         done.push_back(path);
     }
     failures.report(m_windows.main);
+    cancelled.report(m_windows.progress);
     offerSourceWipe(done, files.size());
 }
 
@@ -118,16 +125,21 @@ void BatchCommands::view()
         return;
     setSelectionCount(files.size());
     DecryptFailures failures;
+    CancelledFiles cancelled;
     for (const std::string& path : files) {
-        if (!viewOneFile(path))
-            failures.note(path);
+        cancelled.startFile();
+        const int result = viewOneFile(path);
         if (stopRequested())
             return;
+        if (result != 0)
+            failures.note(path);
+        cancelled.noteResult(path, result);
     }
     failures.report(m_windows.main);
+    cancelled.report(m_windows.progress);
 }
 
-bool BatchCommands::viewOneFile(const std::string& path)
+int BatchCommands::viewOneFile(const std::string& path)
 {
     return ViewEncryptedFile({m_windows.main, m_windows.progress}, path, false);
 }
@@ -166,7 +178,7 @@ void BatchCommands::openAuthorMail()
 bool BatchCommands::confirmExit()
 {
     // The running operation still needs CurrentKey: let it finish first.
-    if (ProgressBusy && m_windows.progress) {
+    if ((ProgressBusy || isWaitingForViewer()) && m_windows.progress) {
         bringToFront(m_windows.progress);
         return false;
     }

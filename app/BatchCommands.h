@@ -40,7 +40,8 @@ public:
     void about();
     void openAuthorMail();
     /// The close handler's question; true when the program may end (settings saved,
-    /// key wiped). While a file operation runs it only raises the progress window.
+    /// key wiped). While a file operation runs, or a viewer is open, it only raises
+    /// the progress window.
     bool confirmExit();
 
     /// How long a viewer must have run for VELK to trust that it showed the copy.
@@ -54,7 +55,7 @@ private:
     bool keyLoaded() const;
     void encryptOrDecrypt(bool encrypting);
     void offerSourceWipe(const std::vector<std::string>& done, std::size_t selected);
-    bool viewOneFile(const std::string& path); // false when no copy was decrypted
+    int viewOneFile(const std::string& path); // 1 when no copy was decrypted
 
     Windows m_windows;
 };

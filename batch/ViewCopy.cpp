@@ -16,6 +16,17 @@
 namespace velk {
 namespace {
 
+bool g_waitingForViewer = false;
+
+// Marks the wait for a viewer for as long as it lasts, however it ends.
+class ViewerWait {
+public:
+    ViewerWait() { g_waitingForViewer = true; }
+    ~ViewerWait() { g_waitingForViewer = false; }
+    ViewerWait(const ViewerWait&) = delete;
+    ViewerWait& operator=(const ViewerWait&) = delete;
+};
+
 void showViewCopy(QWidget* owner, const std::string& copy)
 {
     LaunchService& launcher = launchService();
@@ -33,8 +44,10 @@ void showViewCopy(QWidget* owner, const std::string& copy)
         showMessage(owner, "ERROR: Cannot execute/open file. ", kAppTitle, MB_ICONERROR);
         return;
     }
-    if (launched.pid)
+    if (launched.pid) {
+        const ViewerWait waiting;
         launcher.waitForProcess(*launched.pid);
+    }
     // Many viewers hand the document to a copy of themselves that is already
     // running and end at once, or start over D-Bus with no process to wait for.
     // Wiping then would destroy the copy before it was ever shown.
@@ -47,32 +60,34 @@ void showViewCopy(QWidget* owner, const std::string& copy)
 
 } // namespace
 
-bool ViewEncryptedFile(const ViewOwners& owners, const std::string& path, bool settleBeforeViewer)
+int ViewEncryptedFile(const ViewOwners& owners, const std::string& path, bool settleBeforeViewer)
 {
     // Another instance starting meanwhile must not take this copy for a leftover.
     const ViewingLock viewing;
     const std::string copy = ViewTempPath(path);
     if (copy.empty()) {
         recordFileFailure(FileFailure::Reason::NoOutputName);
-        return false;
+        return 1;
     }
     if (outputIsInput(path, copy))
-        return false;
+        return 1;
     if (::unlink(copy.c_str()) != 0 && errno != ENOENT)
         showMessage(owners.window,
                     "ERROR: Cannot delete temporary file. Maybe file used by another application.\n"
                     "WARNING: DECRYPTED FILE YET PRESENT ON COMPUTER!!",
                     kAppTitle, MB_ICONERROR);
     if (DecryptOneFile(path, 1) != 0)
-        return false;
+        return 1;
     progressTarget().hideDisplay();
     if (settleBeforeViewer)
         progressTarget().processEvents();
     showViewCopy(owners.window, copy);
     if (WipeOneFile(copy) != 0)
         showMessage(owners.progress, notDeletedText(copy), kAppTitle, MB_ICONERROR);
-    return true;
+    return 0;
 }
+
+bool isWaitingForViewer() { return g_waitingForViewer; }
 
 bool ConfirmView(QWidget* owner)
 {

@@ -15,6 +15,10 @@ struct ViewOwners {
     QWidget* progress = nullptr; ///< the progress window: hidden before the viewer, owns the wipe error
 };
 
+/// Whether a view is waiting for its viewer. The wait lets the windows work, so
+/// they refuse to start a second command meanwhile.
+bool isWaitingForViewer();
+
 /// The warning before View: true when the user answered Yes.
 bool ConfirmView(QWidget* owner);
 
@@ -25,8 +29,9 @@ bool ConfirmView(QWidget* owner);
 /// viewer that cannot be waited for, or that ends at once (it handed the document to
 /// a running copy of itself), is followed by a message that keeps the copy until the
 /// user closes it. A name that leaves nothing once ".velf" is removed is skipped.
-/// False when no copy was decrypted (lastFileFailure() says why); a copy whose
-/// name leads to the encrypted file itself is refused before anything is done.
-bool ViewEncryptedFile(const ViewOwners& owners, const std::string& path, bool settleBeforeViewer);
+/// Returns 0 when the copy was made, else 1 (lastFileFailure() says why, and an
+/// abort request tells a cancelled file); a copy whose name leads to the encrypted
+/// file itself is refused before anything is done.
+int ViewEncryptedFile(const ViewOwners& owners, const std::string& path, bool settleBeforeViewer);
 
 } // namespace velk

@@ -80,13 +80,20 @@ ChunkPipeline::ChunkPipeline(InputFile& input, ReplacingFile& output, ChunkWork&
 Outcome ChunkPipeline::run(std::uint64_t offset, unsigned threads)
 {
     const Outcome outcome = threads == 0 ? runOnCallingThread(offset) : runThreaded(offset, threads);
+    if (outcome != Outcome::Completed)
+        return outcome;
     // The work covers the input as it was opened: bytes added or cut meanwhile
     // would be lost from the output, or leave it short.
-    if (outcome == Outcome::Completed && !m_input.sizeUnchanged()) {
+    if (!m_input.sizeUnchanged()) {
         recordFileFailure(FileFailure::Reason::Changed);
         return Outcome::Failed;
     }
-    return outcome;
+    // Left to the commit, the flush of all that a slow device has not taken yet
+    // would hold the window thread for as long as it lasts.
+    if (!m_progress.runAside([this] { return m_output.flushWritten(); }))
+        return Outcome::Failed;
+    // Nothing is in place yet: a Cancel confirmed during the flush still stops the file.
+    return m_progress.abortRequested() ? Outcome::Aborted : Outcome::Completed;
 }
 
 Outcome ChunkPipeline::runOnCallingThread(std::uint64_t offset)
@@ -133,7 +140,17 @@ Outcome ChunkPipeline::runThreaded(std::uint64_t offset, unsigned threads)
         m_work.restart();
         return runOnCallingThread(offset); // chunks written so far are written again, in place
     }
+    const Outcome outcome = reportUntilDone(workers, offset);
+    // The flusher may be in the middle of a long flush, a worker in a write.
+    m_progress.runAside([&running] {
+        running.stopAndJoin();
+        return true;
+    });
+    return outcome;
+}
 
+Outcome ChunkPipeline::reportUntilDone(ChunkWorkers& workers, std::uint64_t offset)
+{
     // The threads only count; the percentages and estimates are reported here, a
     // slice at a time and in order, as the work on one thread would report them.
     const std::uint64_t total = m_input.size();

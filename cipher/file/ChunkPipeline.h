@@ -7,6 +7,7 @@
 namespace velk {
 
 class ChunkWork;
+class ChunkWorkers;
 class InputFile;
 class ReplacingFile;
 
@@ -27,14 +28,16 @@ public:
 
     /// Runs to the end of the input. `offset` is where the input stands (the bytes
     /// before it count as done); `threads` the number of cipher threads.
-    /// Completed, Aborted when the progress reports an abort, Failed when a read or
-    /// write failed, or when the input's size is not the one it had when opened
-    /// (recorded as Changed): grown or cut while it was read.
+    /// The output is flushed before Completed is returned, off the calling thread.
+    /// Completed, Aborted when the progress reports an abort, Failed when a read,
+    /// write or flush failed, or when the input's size is not the one it had when
+    /// opened (recorded as Changed): grown or cut while it was read.
     FileProgress::Outcome run(std::uint64_t offset, unsigned threads);
 
 private:
     FileProgress::Outcome runOnCallingThread(std::uint64_t offset);
     FileProgress::Outcome runThreaded(std::uint64_t offset, unsigned threads);
+    FileProgress::Outcome reportUntilDone(ChunkWorkers& workers, std::uint64_t offset);
 
     InputFile& m_input;
     ReplacingFile& m_output;

@@ -6,6 +6,12 @@
 #include "platform/signals/StopSignals.h"
 #include "platform/ui/Cursor.h"
 
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 namespace velk {
 namespace {
 
@@ -39,8 +45,10 @@ bool FileProgress::reportBytes(std::uint64_t done, std::uint64_t total)
     showPercent(percentDone(done, total));
     if (eventsDue())
         runEvents();
-    return AbortRequested || stopRequested();
+    return abortRequested();
 }
+
+bool FileProgress::abortRequested() const { return AbortRequested || stopRequested(); }
 
 void FileProgress::reportPass(unsigned pass)
 {
@@ -53,6 +61,39 @@ void FileProgress::keepResponsive()
 {
     if (eventsDue())
         runEvents();
+}
+
+bool FileProgress::runAside(const std::function<bool()>& call)
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    bool result = false;
+    int error = 0;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            const bool r = call();
+            const int e = errno;
+            std::lock_guard lock(mutex);
+            result = r;
+            error = e;
+            done = true;
+            ended.notify_one();
+        });
+    } catch (const std::system_error&) {
+        return call();
+    }
+    std::unique_lock lock(mutex);
+    while (!ended.wait_for(lock, kEventInterval, [&] { return done; })) {
+        lock.unlock();
+        runEvents();
+        lock.lock();
+    }
+    lock.unlock();
+    helper.join();
+    errno = error;
+    return result;
 }
 
 void FileProgress::finish()

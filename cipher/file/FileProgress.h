@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace velk {
@@ -30,6 +31,14 @@ public:
     void reportPass(unsigned pass);
     /// Inside a long pass: lets events run when 20 ms have passed.
     void keepResponsive();
+    /// Runs `call`, a wait the device decides (a flush, the end of the helper
+    /// threads), on a thread of its own and lets events run about every 20 ms
+    /// until it returns, so that no window freezes meanwhile. The call's errno is
+    /// carried back. Returns the call's result; without a thread to spare the call
+    /// runs here.
+    bool runAside(const std::function<bool()>& call);
+    /// Whether the user has asked to abort (Cancel) or a stop signal has arrived.
+    bool abortRequested() const;
     /// Normal end of the work (also after an abort): default cursor, timer
     /// stopped, estimate "finished.", not busy.
     void finish();

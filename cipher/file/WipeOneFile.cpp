@@ -148,7 +148,7 @@ bool overwrite(WipeTarget& target, std::uint64_t rounded, std::size_t sector,
                 return false;
             progress.keepResponsive();
         }
-        if (fileLayer().fdatasync(fd) != 0) {
+        if (!progress.runAside([fd] { return fileLayer().fdatasync(fd) == 0; })) {
             recordSystemFailure(errno);
             return false;
         }

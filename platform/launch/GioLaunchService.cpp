@@ -1,8 +1,8 @@
 // Stand-in for ShellExecuteExA with SEE_MASK_NOCLOSEPROCESS and WaitForSingleObject:
 // GIO finds the default application for a document's content type and starts it as
 // our child, so that its pid can be waited for.
+#include "ChildWait.h"
 #include "Launcher.h"
-#include "platform/signals/StopSignals.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace velk {
@@ -223,14 +222,7 @@ public:
         return launchForType("text/plain", path);
     }
 
-    void waitForProcess(pid_t pid) override
-    {
-        int status = 0;
-        // A stop signal ends the wait, so that the view copy is wiped before
-        // the program ends; the viewer keeps running.
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR && !stopRequested()) {
-        }
-    }
+    void waitForProcess(pid_t pid) override { waitForChild(pid); }
 
     bool openUri(const std::string& uri) override
     {

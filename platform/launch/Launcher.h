@@ -34,8 +34,9 @@ public:
     /// fallback for documents of a type no program is associated with.
     virtual LaunchResult launchWithTextEditor(const std::string& path) = 0;
 
-    /// Blocks, without processing events, until the process ends. The process
-    /// must be a child started by this service (it is reaped here).
+    /// Returns when the process has ended; the events of the window thread keep
+    /// running meanwhile, and a stop signal ends the wait early. The process must
+    /// be a child started by this service (it is reaped here).
     virtual void waitForProcess(pid_t pid) = 0;
 
     /// Hands a URI ("https:", "mailto:") to its default handler; nothing to wait for.

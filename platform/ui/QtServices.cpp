@@ -28,12 +28,36 @@ int textWidthLimit(const QWidget& box)
     return screen ? std::min(kMaxTextWidth, screen->availableGeometry().width() / 3) : kMaxTextWidth;
 }
 
+bool isOnScreen(const QWidget* window)
+{
+    return window && window->isVisible() && !window->isMinimized();
+}
+
+// The window a box is centred on. Qt places a box over its parent even when the
+// parent is hidden, where that window last was or in the screen's corner (the
+// progress window is hidden when a batch ends): such a box goes over the window
+// the user works in, another visible VELK window, or with no parent, which Qt
+// centres on the screen.
+QWidget* placementOwner(QWidget* owner)
+{
+    if (owner && isOnScreen(owner->window()))
+        return owner;
+    if (QWidget* active = QApplication::activeWindow(); isOnScreen(active))
+        return active;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if ((type == Qt::Window || type == Qt::Dialog) && isOnScreen(window))
+            return window;
+    }
+    return nullptr;
+}
+
 class QtMessageBox final : public MessageBoxService {
 public:
     int show(QWidget* owner, const std::string& text, const std::string& caption,
              unsigned style) override
     {
-        QMessageBox box(owner);
+        QMessageBox box(placementOwner(owner));
         box.setWindowTitle(QString::fromStdString(caption));
         box.setText(wrapLongWords(QString::fromStdString(text), QFontMetrics(box.font()),
                                   textWidthLimit(box)));

@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
+#include <chrono>
+#include <thread>
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -108,6 +111,77 @@ TEST_F(MainWindowTest, AStopSignalEndsEncryptionAsCancelWouldAndAsksNothingMore)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"first.bin", "second.txt"}));
+}
+
+TEST_F(MainWindowTest, TheEndOfABatchNamesTheFileTheUserCancelled)
+{
+    // Reads slow enough that the user can press Cancel on the big file.
+    struct SlowReads final : FileLayer {
+        SlowReads() { setFileLayer(this); }
+        ~SlowReads() override { setFileLayer(nullptr); }
+        ssize_t read(int fd, void* data, std::size_t size) override
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return FileLayer::read(fd, data, size);
+        }
+        ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return FileLayer::pread(fd, data, size, offset);
+        }
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        const char* wipeQuestionCounts; // null: no question
+    } cases[] = {
+        // b.txt is declined at the overwrite question after the Cancel: not cancelled.
+        {"one of three", {"a.txt", "big.bin", "b.txt"}, "(1\\3)"},
+        {"the only file", {"big.bin"}, nullptr},
+    };
+    useKey(makeKey(0x1a, 1));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.shown.clear();
+        const std::string folder = makeTempFolder("cancel");
+        makeFiles(folder, {"a.txt", "b.txt"});
+        writeFile(folder + "b.txt.velf", "older output");
+        writeFile(folder + "big.bin", std::string(4 << 20, 'b'));
+        std::vector<std::string> paths;
+        for (const std::string& name : c.files)
+            paths.push_back(folder + name);
+        m_dialogs.nextOpen.push_back(paths);
+        answer(kOverwrite, IDNO);
+        answer(kWipeQuestion, IDNO);
+        answer("Are you sure you want to abort the operation?", IDYES);
+        auto* file = progressWindow()->findChild<QLabel*>("File");
+        auto* cancel = progressWindow()->findChild<QPushButton*>("CancelBtn");
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (cancel->isEnabled() && file->text().endsWith("big.bin"))
+                cancel->click();
+        });
+        user.start(1);
+        {
+            SlowReads slow;
+            click("Enc_Butt");
+        }
+
+        const std::vector<std::string> shown = texts();
+        const auto named = std::find(shown.begin(), shown.end(),
+                                     "CANCELLED: this file was not processed:\n" + folder + "big.bin");
+        ASSERT_NE(named, shown.end()) << ::testing::PrintToString(shown);
+        const ShownMessage& notice = m_boxes.shown[named - shown.begin()];
+        EXPECT_EQ(notice.owner, progressWindow());
+        EXPECT_EQ(notice.icon(), MB_ICONWARNING);
+        EXPECT_FALSE(fileExists(folder + "big.bin.velf"));
+        if (c.wipeQuestionCounts) {
+            ASSERT_EQ(named + 2, shown.end()) << "the notice comes just before the question";
+            EXPECT_NE(shown.back().find(c.wipeQuestionCounts), std::string::npos) << shown.back();
+        } else {
+            EXPECT_EQ(named + 1, shown.end()) << "nothing to wipe, no question";
+        }
+    }
 }
 
 TEST_F(MainWindowTest, EncryptWhereEveryFileFailsEndsWithoutSummary)

@@ -1,8 +1,13 @@
 #include "MainWindowFixture.h"
 
+#include "batch/ViewCopy.h"
 #include "cipher/file/FileProcedures.h"
 #include "platform/paths/Paths.h"
 
+#include <QEvent>
+#include <QTimer>
+
+#include <algorithm>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -91,4 +96,68 @@ TEST_F(MainWindowTest, ViewShowsTheCopyWhileTheViewerRunsAndWipesItAfter)
     EXPECT_EQ(m_boxes.shown[1].icon(), MB_ICONINFORMATION);
     EXPECT_TRUE(copyThereWhileAsked);
     EXPECT_TRUE(fileExists(folder + "notes.txt.velf")) << "View never touches the encrypted file";
+}
+
+// Counts the paint events of one widget.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(MainWindowTest, WhileTheViewerRunsTheWindowsWorkButNoOtherCommandStarts)
+{
+    installFakeViewers();
+    useKey(makeKey(0x1a, 1));
+    const std::string folder = makeTempFolder("viewalive");
+    writeFile(folder + "notes.txt", "secret notes\n");
+    setSelectionCount(1);
+    ASSERT_EQ(EncryptOneFile(folder + "notes.txt"), 0);
+    progressWindow()->hide();
+    const std::string copy = ViewTempPath(folder + "notes.txt.velf");
+    answer(kViewWarning, IDYES);
+    answer("Are you sure you want to exit?", IDYES);
+    m_dialogs.nextOpen.push_back({folder + "notes.txt.velf"});
+
+    QWidget* main = m_windows->main();
+    PaintCounter counter(main);
+    bool looked = false;
+    bool copyShown = false;
+    int paintsBefore = 0;
+    std::size_t dialogsBefore = 0;
+    // The viewer runs for three seconds: these timers fire only if the window
+    // thread is in its event loop meanwhile, not in a blocking wait.
+    QTimer::singleShot(300, [&] {
+        copyShown = fileExists(copy) && isWaitingForViewer();
+        paintsBefore = counter.paints;
+        main->update();
+        dialogsBefore = m_dialogs.filters.size();
+        click("Enc_Butt");
+        main->close();
+    });
+    QTimer::singleShot(800, [&] {
+        looked = true;
+        EXPECT_GT(counter.paints, paintsBefore) << "the main window repaints";
+        EXPECT_EQ(m_dialogs.filters.size(), dialogsBefore) << "Encrypt did not start";
+        EXPECT_TRUE(progressWindow()->isVisible()) << "the guard raised the progress window";
+        EXPECT_TRUE(main->isVisible()) << "Exit waits for the viewer";
+        EXPECT_TRUE(fileExists(copy));
+    });
+    click("ViewFile_Butt");
+
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(copyShown);
+    EXPECT_FALSE(isWaitingForViewer());
+    EXPECT_FALSE(fileExists(copy));
+    const std::vector<std::string> shown = texts();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Are you sure you want to exit?"), 0)
+        << "Exit asked nothing while the viewer ran";
 }

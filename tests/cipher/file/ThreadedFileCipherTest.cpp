@@ -9,6 +9,7 @@
 #include "cipher/file/WorkThreads.h"
 #include "tests/cipher/block/BitDesOracle.h"
 
+#include <chrono>
 #include <numeric>
 #include <set>
 
@@ -240,6 +241,103 @@ TEST_F(EngineThreads, AnInputThatGrowsWhileReadFailsAsChanged)
             std::remove((path + ".velf").c_str());
         }
     }
+}
+
+// A device slow to flush. A flush made off the window's thread lasts until that
+// thread has let events run, and notes when it waited in vain (the window thread
+// was blocked, in a join for instance). A flush on the window thread is counted,
+// and so are the bytes a sync there still had to push out.
+class SlowFlushLayer final : public FileLayer, public ProgressTarget {
+public:
+    SlowFlushLayer()
+    {
+        setFileLayer(this);
+        setProgressTarget(this);
+    }
+    ~SlowFlushLayer() override
+    {
+        setFileLayer(nullptr);
+        setProgressTarget(nullptr);
+    }
+
+    ssize_t write(int fd, const void* data, std::size_t size) override
+    {
+        m_unflushed += size;
+        return FileLayer::write(fd, data, size);
+    }
+    ssize_t pwrite(int fd, const void* data, std::size_t size, off_t offset) override
+    {
+        m_unflushed += size;
+        return FileLayer::pwrite(fd, data, size, offset);
+    }
+    int fdatasync(int fd) override
+    {
+        if (onWindowThread())
+            ++flushesOnWindowThread;
+        else
+            waitForEvents();
+        return FileLayer::fdatasync(fd);
+    }
+    int fsync(int fd) override
+    {
+        if (onWindowThread())
+            mostUnflushedAtWindowSync = std::max<long long>(mostUnflushedAtWindowSync, m_unflushed);
+        else
+            waitForEvents();
+        return FileLayer::fsync(fd);
+    }
+
+    void startFile(const std::string&, bool) override {}
+    void beginProcessing(bool) override {}
+    void showPercent(unsigned) override {}
+    void stopTimer() override {}
+    void showFinished() override {}
+    void showCompleted(bool) override {}
+    void hideDisplay() override {}
+    void processEvents() override { ++m_events; }
+
+    std::atomic<int> flushesOnWindowThread{0};
+    std::atomic<int> unansweredFlushes{0};
+    long long mostUnflushedAtWindowSync = 0;
+
+private:
+    bool onWindowThread() const { return std::this_thread::get_id() == m_window; }
+
+    void waitForEvents()
+    {
+        const int before = m_events;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (m_events == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (m_events == before)
+            ++unansweredFlushes;
+        m_unflushed = 0;
+    }
+
+    std::thread::id m_window = std::this_thread::get_id();
+    std::atomic<int> m_events{0};
+    std::atomic<long long> m_unflushed{0};
+};
+
+TEST_F(EngineThreads, FlushesAndTheEndOfTheThreadsLetTheWindowThreadRunEvents)
+{
+    const std::string path = folder + "big.bin";
+    const std::string plain = sampleBytes(6 * kChunk + 3);
+    writeFile(path, plain);
+    for (int threads : {0, 2}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        setCipherThreads(threads);
+        SlowFlushLayer device;
+        ASSERT_EQ(EncryptOneFile(path), 0);
+        boxes.answerNext(IDYES); // replace the plain file
+        ASSERT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 0);
+        ASSERT_EQ(WipeOneFile(path + ".velf"), 0);
+        EXPECT_EQ(device.flushesOnWindowThread, 0);
+        EXPECT_EQ(device.unansweredFlushes, 0);
+        // What is left to the commit is the header at most, not the file.
+        EXPECT_LE(device.mostUnflushedAtWindowSync, 4096);
+    }
+    EXPECT_TRUE(readFile(path) == plain);
 }
 
 } // namespace

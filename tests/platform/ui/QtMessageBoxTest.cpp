@@ -1,5 +1,5 @@
 // The real Qt message box behind the message-box service: which button Enter
-// presses, and how a long path is laid out.
+// presses, how a long path is laid out, and where the box appears.
 #include "platform/ui/LongLineWrap.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/QtServices.h"
@@ -21,7 +21,8 @@ using namespace velk;
 
 // Shows a box through the Qt service and runs `look` on it while it is open;
 // `look` must close it.
-int showAndLook(const std::string& text, unsigned style, const std::function<void(QMessageBox&)>& look)
+int showAndLook(const std::string& text, unsigned style, const std::function<void(QMessageBox&)>& look,
+                QWidget* owner = nullptr)
 {
     installQtServices();
     QTimer::singleShot(0, [&look] {
@@ -31,7 +32,7 @@ int showAndLook(const std::string& text, unsigned style, const std::function<voi
         if (box->isVisible())
             box->done(QMessageBox::Cancel);
     });
-    const int answer = showMessage(nullptr, text, kAppTitle, style);
+    const int answer = showMessage(owner, text, kAppTitle, style);
     setMessageBoxService(nullptr);
     return answer;
 }
@@ -105,3 +106,49 @@ TEST(QtMessageBoxTest, WrappingBreaksOnlyWordsTooWideAndPrefersTheSlashes)
 }
 
 } // namespace
+
+namespace {
+
+QPoint centreOf(const QWidget& w) { return w.frameGeometry().center(); }
+
+bool near(QPoint a, QPoint b) { return (a - b).manhattanLength() <= 4; }
+
+} // namespace
+
+// A box whose owner is hidden (the progress window at the end of a batch) must
+// not appear where that owner last was, but where the user looks.
+TEST(QtMessageBoxTest, ABoxWhoseOwnerIsHiddenIsCentredOnAVisibleWindowOrTheScreen)
+{
+    QWidget visible;
+    visible.setGeometry(420, 330, 300, 200);
+    QWidget hiddenOwner;
+    hiddenOwner.setGeometry(0, 0, 120, 80);
+    QWidget* const hiddenChild = new QWidget(&hiddenOwner);
+
+    const struct {
+        const char* name;
+        bool showVisible;
+        QWidget* owner;
+        bool onVisibleWindow; // else on the screen's centre
+    } cases[] = {
+        {"visible owner", true, &visible, true},
+        {"hidden owner, another window shown", true, &hiddenOwner, true},
+        {"child of a hidden window", true, hiddenChild, true},
+        {"hidden owner, nothing shown", false, &hiddenOwner, false},
+        {"no owner, nothing shown", false, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        visible.setVisible(c.showVisible);
+        showAndLook(
+            "Operation completed.", MB_ICONINFORMATION,
+            [&](QMessageBox& box) {
+                const QPoint expected = c.onVisibleWindow
+                                            ? centreOf(visible)
+                                            : box.screen()->availableGeometry().center();
+                EXPECT_TRUE(near(centreOf(box), expected))
+                    << c.name << ": box centred at " << centreOf(box).x() << ","
+                    << centreOf(box).y() << ", expected " << expected.x() << "," << expected.y();
+            },
+            c.owner);
+    }
+}

@@ -1,0 +1,36 @@
+#include "CancelledFiles.h"
+
+#include "platform/progress/ProgressState.h"
+#include "platform/signals/StopSignals.h"
+#include "platform/ui/MessageBox.h"
+
+namespace velk {
+
+void CancelledFiles::startFile() { AbortRequested = false; }
+
+void CancelledFiles::noteResult(const std::string& path, int result)
+{
+    if (result != 0 && AbortRequested && !stopRequested())
+        m_paths.push_back(path);
+}
+
+std::string CancelledFiles::text() const
+{
+    if (m_paths.empty())
+        return {};
+    std::string text = m_paths.size() == 1
+                           ? "CANCELLED: this file was not processed:"
+                           : "CANCELLED: these files were not processed:";
+    for (const std::string& path : m_paths)
+        text += "\n" + path;
+    return text;
+}
+
+void CancelledFiles::report(QWidget* owner) const
+{
+    const std::string message = text();
+    if (!message.empty())
+        showMessage(owner, message, kAppTitle, MB_ICONWARNING);
+}
+
+} // namespace velk
