@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Debian package of VELK into build/ and checks it (not part of the test run:
 # building and checking a package takes minutes).
-#   bash scripts/package.sh            build velk_VERSION_ARCH.deb and run lintian on it
+#   bash scripts/package.sh   build velk_VERSION-RELEASE_ARCH.deb, validate its metadata, run lintian
 # Install it with: sudo apt install ./build/velk_*.deb
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VELK_BUILD_DIR:-$root/build}"
-"$root/scripts/setup-deps.sh"
-# The checkers are only needed for packaging, so they are not among the build's packages.
-VELK_EXTRA_PACKAGES="lintian appstream dpkg-dev fakeroot" "$root/scripts/setup-deps.sh"
+# The build's packages, and what only packaging needs: dpkg-shlibdeps (dpkg-dev) and the
+# checkers.
+VELK_EXTRA_PACKAGES="dpkg-dev lintian appstream" "$root/scripts/setup-deps.sh"
 # The package holds what a release build installs, tests excluded.
 VELK_TARGETS="velk velk-cli velk-shell VelkMenu" "$root/scripts/build.sh"
 rm -f "$build"/velk_*.deb
