@@ -4,8 +4,11 @@
 #include "BatchCommands.h"
 #include "config/Config.h"
 #include "Main.h"
+#include "ModuleSetupAtStart.h"
 #include "SingleInstance.h"
+#include "integration/IntegrationSwitch.h"
 #include "platform/files/ViewCopyFolder.h"
+#include "platform/paths/Paths.h"
 #include "platform/signals/StopSignals.h"
 #include "platform/ui/MessageBox.h"
 
@@ -54,6 +57,8 @@ int runMainProgram(bool startedWithArguments)
         }
         instance.setAfterRaise([&windows] { windows.commands()->bringOperationToFront(); });
         windows.main()->show();
+        startModuleSetupIfMissing(windows.main(),
+                                  integration::locatePrograms(programFile()).shellHost);
         exitCode = QApplication::exec();
     } catch (const std::exception& e) {
         showMessage(nullptr, e.what(), kAppTitle, MB_ICONERROR);

@@ -4,10 +4,14 @@
 
 #include "integration/FileManagerActions.h"
 #include "integration/IntegrationSwitch.h"
+#include "integration/ModuleSetup.h"
 #include "integration/ShellIntegration.h"
 #include "platform/paths/Paths.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace velk::cli {
 namespace {
@@ -17,7 +21,8 @@ const char* const kIntegrationUsage =
     "\n"
     "  on       write the context-menu registry entries and the file managers' actions\n"
     "           (Dolphin, Nautilus, Nemo, Thunar), as Options does with \"Shell Integration\n"
-    "           Active\" checked\n"
+    "           Active\" checked; first registers the context-menu module for you\n"
+    "           (velk-shell --setup) when VELK has not done so yet\n"
     "  off      remove them again (only VELK's own actions)\n"
     "  status   say what is present\n";
 
@@ -39,7 +44,14 @@ int runIntegrationCommand(const std::vector<std::string>& args)
     }
     if (action == "on") {
         const integration::IntegrationPrograms programs = integration::locatePrograms(programFile());
-        const int result = reportFailures(integration::switchShellIntegrationOn(programs));
+        std::vector<std::string> failed;
+        // A user who never started VELK has no module registered yet.
+        if (!integration::isContextMenuModuleSetUp())
+            if (std::string setup = integration::runModuleSetup(programs.shellHost); !setup.empty())
+                failed.push_back(std::move(setup));
+        for (std::string& line : integration::switchShellIntegrationOn(programs))
+            failed.push_back(std::move(line));
+        const int result = reportFailures(failed);
         std::printf("Shell integration on: %s and %s\n", programs.mainProgram.c_str(),
                     programs.shellHost.c_str());
         return result;
@@ -51,6 +63,8 @@ int runIntegrationCommand(const std::vector<std::string>& args)
     }
     if (action == "status") {
         std::printf("Registry entries: %s\n", isShellIntegrationActive() ? "present" : "absent");
+        std::printf("Context-menu module: %s\n",
+                    integration::isContextMenuModuleSetUp() ? "registered" : "not registered");
         for (const std::string& line : integration::describeFileManagerActions())
             std::printf("%s\n", line.c_str());
         return kExitOk;

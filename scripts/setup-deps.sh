@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libsqlite3-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl time
-  mingw-w64-tools shared-mime-info desktop-file-utils
+  mingw-w64-tools shared-mime-info desktop-file-utils groff-base
   xvfb xauth
 )
 # Callers may ask for more, e.g. the screenshot tools.

@@ -5,6 +5,7 @@
 
 #include "integration/FileManagerActions.h"
 #include "integration/IntegrationSwitch.h"
+#include "integration/ModuleSetup.h"
 #include "integration/ShellIntegration.h"
 #include "integration/ThunarActions.h"
 
@@ -218,14 +219,17 @@ TEST_F(FileManagerActionsTest, AThunarFileThatIsNotOneIsLeftAlone)
 
 TEST_F(FileManagerActionsTest, VelkCliSwitchesEverythingThroughTheSameCode)
 {
+    ASSERT_FALSE(isContextMenuModuleSetUp());
     const ProcessResult on = runProcess({VELK_CLI, "integration", "on"});
     ASSERT_EQ(on.exitCode, 0) << on.err;
     EXPECT_TRUE(isShellIntegrationActive());
+    EXPECT_TRUE(isContextMenuModuleSetUp()) << "a user who never started VELK gets the module too";
     for (const std::string& path : actionFilePaths())
         EXPECT_TRUE(fileExists(path)) << path;
     const ProcessResult status = runProcess({VELK_CLI, "integration", "status"});
     EXPECT_NE(status.out.find("Registry entries: present"), std::string::npos) << status.out;
     EXPECT_NE(status.out.find("Thunar actions: 4 of 4"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("Context-menu module: registered"), std::string::npos) << status.out;
 
     // The actions name the velk-shell of this build.
     EXPECT_NE(readFile(actionFilePaths()[0]).find("shellhost/velk-shell"), std::string::npos);

@@ -1,0 +1,36 @@
+# The Debian package: 'cpack -G DEB' in the build folder (scripts/package.sh builds and
+# checks it). It holds every install() rule of the tree, so whatever a folder installs
+# (programs, module, help pages, desktop pieces, file-manager extensions) lands in it.
+set(CPACK_PACKAGE_NAME velk)
+set(CPACK_PACKAGE_VENDOR "The VELK project")
+set(CPACK_PACKAGE_CONTACT "VELK maintainers <maintainers@users.noreply.c-seed-43326de6.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "file encryption with DES and Triple DES keys")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "VELK keeps DES and Triple DES keys in a keys file and encrypts files into .velf\n"
+    "files beside them, decrypts them back, shows an encrypted file through a\n"
+    "temporary copy that is wiped afterwards, and wipes files with 35 overwriting\n"
+    "passes. A context-menu entry in Dolphin, Nautilus, Nemo and Thunar offers the\n"
+    "same commands.\n"
+    "\n"
+    "DES falls to brute force today and Triple DES is a legacy cipher; prefer\n"
+    "Triple DES keys.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_PREFIX /usr)
+# Install rules that act on the installing user's own machine (the per-user setup,
+# rebuilding the MIME database) stay out of a package only when the staging happens
+# through DESTDIR; dpkg's triggers do the system-wide part after installation.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps works out the libraries the programs and the module need.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Nautilus extension runs only with the Python binding, which only GNOME users need.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-nautilus")
+
+include(CPack)
