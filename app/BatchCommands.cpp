@@ -163,7 +163,7 @@ bool BatchCommands::confirmExit()
         return false;
     }
     if (showMessage(m_windows.main, "Are you sure you want to exit?", kAppTitle,
-                    MB_ICONQUESTION | MB_YESNO) != IDYES)
+                    MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
         return false;
     SaveConfigOnExit(Config, m_windows.optionsButton);
     ClearCurrentKey();

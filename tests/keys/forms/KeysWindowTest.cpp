@@ -153,7 +153,7 @@ TEST_F(KeysWindowTest, ReadRemoveSaveRoundTrip)
     EXPECT_TRUE(child<QPushButton>("Ok_Butt")->isEnabled());
     click("Rem_Butt"); // answered No
     EXPECT_EQ(messages().back().text, "WARNING: This operation cannot be undone! Are you sure?");
-    EXPECT_EQ(messages().back().style, unsigned(MB_ICONQUESTION | MB_YESNO));
+    EXPECT_EQ(messages().back().style, unsigned(MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2));
     EXPECT_EQ(rowIds().size(), 3u);
 
     boxes.answerNext(IDYES);
