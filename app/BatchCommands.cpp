@@ -59,7 +59,8 @@ void BatchCommands::encryptOrDecrypt(bool encrypting)
     if (bringOperationToFront() || !keyLoaded())
         return;
     const std::vector<std::string> files = fileDialogService().openFiles(
-        m_windows.main, encrypting ? kAllFilesFilter : kEncryptedFilter);
+        m_windows.main, encrypting ? "Encrypt files" : "Decrypt files",
+        encrypting ? kAllFilesFilter : kEncryptedFilter);
     if (files.empty())
         return;
     setSelectionCount(files.size());
@@ -88,7 +89,8 @@ void BatchCommands::wipe()
         return;
     if (!ConfirmWipe(m_windows.main))
         return;
-    const std::vector<std::string> files = fileDialogService().openFiles(m_windows.main, kAllFilesFilter);
+    const std::vector<std::string> files =
+        fileDialogService().openFiles(m_windows.main, "Wipe files", kAllFilesFilter);
     if (files.empty())
         return;
     setSelectionCount(files.size());
@@ -108,7 +110,8 @@ void BatchCommands::view()
         return;
     if (bringOperationToFront() || !keyLoaded())
         return;
-    const std::vector<std::string> files = fileDialogService().openFiles(m_windows.main, kEncryptedFilter);
+    const std::vector<std::string> files =
+        fileDialogService().openFiles(m_windows.main, "View file", kEncryptedFilter);
     if (files.empty())
         return;
     setSelectionCount(files.size());

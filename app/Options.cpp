@@ -126,7 +126,8 @@ void TOptions_Form::FormShow()
 
 void TOptions_Form::Browse_ButtClick()
 {
-    if (const auto chosen = velk::fileDialogService().saveFile(this, std::string()))
+    if (const auto chosen =
+            velk::fileDialogService().saveFile(this, "Default keys file", std::string()))
         Key_Path->setText(QString::fromStdString(*chosen));
 }
 

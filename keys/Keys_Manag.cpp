@@ -431,7 +431,8 @@ void TKManag_Form::Rem_ButtClick()
 
 void TKManag_Form::Browse_KFileClick()
 {
-    if (const auto chosen = velk::fileDialogService().saveFile(this, std::string()))
+    if (const auto chosen =
+            velk::fileDialogService().saveFile(this, "Keys storage file", std::string()))
         Keys_Path->setText(QString::fromStdString(*chosen));
 }
 

@@ -37,6 +37,17 @@ std::vector<std::string> makeFiles(const std::string& folder, const std::vector<
 
 } // namespace
 
+TEST_F(MainWindowTest, EachFileDialogIsTitledWithItsCommand)
+{
+    useKey(makeKey(4, 1));
+    answer("WARNING: This operation is NOT reversible", IDYES);
+    answer("WARNING: Viewing a file", IDYES);
+    for (const char* button : {"Enc_Butt", "Dec_Butt", "WipeButt", "ViewFile_Butt"})
+        click(button); // every dialog cancelled
+    EXPECT_EQ(m_dialogs.titles, (std::vector<std::string>{"Encrypt files", "Decrypt files",
+                                                          "Wipe files", "View file"}));
+}
+
 TEST_F(MainWindowTest, EncryptCountsADeclinedOverwriteOutOfTheWipeQuestion)
 {
     useKey(makeKey(0x1a, 1));

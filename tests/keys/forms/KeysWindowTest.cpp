@@ -507,6 +507,7 @@ TEST_F(KeysWindowTest, BrowsePutsTheChosenFileIntoThePathWithoutReading)
     click("Browse_KFile");
     EXPECT_EQ(child<QLineEdit>("Keys_Path")->text().toStdString(), folder + "chosen.velk");
     EXPECT_EQ(dialogs.filters, (std::vector<std::string>{""}));
+    EXPECT_EQ(dialogs.titles, (std::vector<std::string>{"Keys storage file"}));
     click("Browse_KFile"); // cancelled: unchanged
     EXPECT_EQ(child<QLineEdit>("Keys_Path")->text().toStdString(), folder + "chosen.velk");
     EXPECT_TRUE(messages().empty());
