@@ -1,6 +1,7 @@
 #include "QtServices.h"
 
 #include "Cursor.h"
+#include "HelpBrowser.h"
 #include "FileDialogs.h"
 #include "LastFolder.h"
 #include "LongLineWrap.h"
@@ -140,9 +141,11 @@ void installQtServices()
     static QtMessageBox boxes;
     static QtFileDialogs dialogs;
     static QtCursor cursor;
+    static QtHelpViewer help;
     setMessageBoxService(&boxes);
     setFileDialogService(&dialogs);
     setCursorService(&cursor);
+    setHelpViewer(&help);
 }
 
 } // namespace velk
