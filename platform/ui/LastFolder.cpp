@@ -8,8 +8,8 @@
 namespace velk {
 namespace {
 
-// VELK's own settings key, the one that holds the configuration record.
-constexpr const char* kSettingsKey = "SOFTWARE\\VELK\\1.0";
+// VELK's own key, parent of the configuration record's key.
+constexpr const char* kSettingsKey = "SOFTWARE\\VELK";
 
 bool isFolder(const std::string& path)
 {

@@ -3,9 +3,10 @@
 #include <string>
 
 // The folder where the user last picked files in one of VELK's file dialogs, so the
-// next dialog starts there. It is a value of its own under VELK's settings key
-// (HKEY_CURRENT_USER\SOFTWARE\VELK\1.0, REG_SZ "LastFolder"), beside the binary
-// configuration record and never inside it.
+// next dialog starts there. It is a value of its own under VELK's key
+// (HKEY_CURRENT_USER\SOFTWARE\VELK, REG_SZ "LastFolder"), never inside the binary
+// configuration record. Not in the record's own key SOFTWARE\VELK\1.0 either: that
+// key without its record reads as a damaged configuration at the next start.
 namespace velk {
 
 /// Name of the registry value.

@@ -1,6 +1,6 @@
 // The real Qt file dialogs behind the dialog service: their titles, and the folder
-// they start in, which is remembered in VELK's settings key apart from the
-// configuration record.
+// they start in, which is remembered under VELK's key apart from the configuration
+// record.
 #include "platform/registry/Registry.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/LastFolder.h"
@@ -99,23 +99,23 @@ TEST_F(QtFileDialogTest, DialogsCarryTheirTitleAndStartWhereTheUserPickedLast)
     EXPECT_EQ(dialogStartFolder(), home) << "a folder that is gone is not offered";
 }
 
-TEST_F(QtFileDialogTest, TheFolderIsAValueOfItsOwnBesideTheConfigurationRecord)
+TEST_F(QtFileDialogTest, TheFolderIsAValueOfItsOwnOutsideTheConfigurationRecordsKey)
 {
     using namespace reg;
     const std::string folder = withoutSlash(makeTempFolder("picked"));
     rememberDialogFolder(folder);
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\VELK\\1.0", &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\VELK", &key), ERROR_SUCCESS);
     char data[512] = {};
     DWORD type = REG_NONE;
     DWORD size = sizeof data;
     EXPECT_EQ(RegQueryValueEx(key, kLastFolderValue, &type, data, &size), ERROR_SUCCESS);
     EXPECT_EQ(type, REG_SZ);
     EXPECT_EQ(std::string(data), folder);
-    size = 0;
-    EXPECT_EQ(RegQueryValueEx(key, "Config", &type, nullptr, &size), ERROR_FILE_NOT_FOUND)
-        << "the configuration record is not written for it";
     RegCloseKey(key);
+    // The record's key without the record would read as a damaged configuration,
+    // so a first start stays a first start.
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\VELK\\1.0", &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(dialogStartFolder(), folder);
 }
 
