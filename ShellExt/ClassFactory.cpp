@@ -1,5 +1,7 @@
 #include "ClassFactory.h"
 
+#include "ComBoundary.h"
+
 namespace velk::shellext {
 
 HRESULT ClassFactory::QueryInterface(REFIID iid, void** object)
@@ -7,24 +9,28 @@ HRESULT ClassFactory::QueryInterface(REFIID iid, void** object)
     if (!object)
         return E_POINTER;
     *object = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IClassFactory)
-        return E_NOINTERFACE;
-    *object = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
+    if (isNullReference(iid))
+        return E_POINTER;
+    return guardBoundary([&] {
+        if (iid != IID_IUnknown && iid != IID_IClassFactory)
+            return E_NOINTERFACE;
+        *object = static_cast<IClassFactory*>(this);
+        AddRef();
+        return S_OK;
+    });
 }
 
-ULONG ClassFactory::AddRef()
+ULONG ClassFactory::AddRef() noexcept
 {
     return ++m_refs;
 }
 
-ULONG ClassFactory::Release()
+ULONG ClassFactory::Release() noexcept
 {
-    const ULONG left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
+    ULONG held = m_refs.load();
+    while (held > 0 && !m_refs.compare_exchange_weak(held, held - 1)) {
+    }
+    return held > 0 ? held - 1 : 0;
 }
 
 HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object)
@@ -32,19 +38,23 @@ HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object)
     if (!object)
         return E_POINTER;
     *object = nullptr;
+    if (isNullReference(iid))
+        return E_POINTER;
     // An aggregating outer object may only ask for the inner object's own IUnknown.
     if (outer && iid != IID_IUnknown)
         return CLASS_E_NOAGGREGATION;
-    return m_create(outer, iid, object);
+    return guardBoundary([&] { return m_create(outer, iid, object); });
 }
 
 HRESULT ClassFactory::LockServer(BOOL lock)
 {
-    if (lock) {
-        lockServer();
-        return S_OK;
-    }
-    return unlockServer() ? S_OK : E_UNEXPECTED;
+    return guardBoundary([lock] {
+        if (lock) {
+            lockServer();
+            return S_OK;
+        }
+        return unlockServer() ? S_OK : E_UNEXPECTED;
+    });
 }
 
 } // namespace velk::shellext

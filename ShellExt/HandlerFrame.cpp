@@ -1,7 +1,7 @@
 #include "HandlerFrame.h"
 
 #include "ShellCommand.h"
-#include "ShellExtModule.h"
+#include "ModuleLock.h"
 
 #include <QApplication>
 
@@ -93,13 +93,11 @@ HRESULT runEntry(const HandlerEntries& entries, CMINVOKECOMMANDINFO* info,
     // loop. Its progress window comes to the front instead.
     if (ShellCommand::raiseRunning())
         return S_OK;
-    // The command's windows keep the module loaded until they are gone.
-    lockModule();
-    {
-        ShellCommand command(selection, static_cast<QWidget*>(info->hwnd));
-        (command.*entries[verbOffset(info->lpVerb)].command)();
-    }
-    unlockModule();
+    // The command's windows keep the module loaded until they are gone, however the
+    // command ends.
+    const ModuleLock keepLoaded;
+    ShellCommand command(selection, static_cast<QWidget*>(info->hwnd));
+    (command.*entries[verbOffset(info->lpVerb)].command)();
     return S_OK;
 }
 

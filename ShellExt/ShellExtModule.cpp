@@ -1,6 +1,7 @@
 // Module load and unload, standing in for DllMain's process attach and detach.
 #include "ShellExtModule.h"
 
+#include "ClassFactory.h"
 #include "VELKCryptShellExtImpl.h"
 #include "VELKDecryptShellExtImpl.h"
 
@@ -38,7 +39,7 @@ __attribute__((destructor)) void detachModule()
 {
     for (ObjectMapEntry& entry : g_objectMap)
         if (IClassFactory* factory = entry.classObject.exchange(nullptr))
-            factory->Release();
+            static_cast<ClassFactory*>(factory)->destroy();
     if (g_comInitialized)
         CoUninitialize();
     delete g_modulePath;

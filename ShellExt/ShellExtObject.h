@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ComBoundary.h"
+#include "ModuleLock.h"
 #include "ShellExtModule.h"
 
 #include "platform/com/ShellExtInterfaces.h"
@@ -15,7 +17,8 @@ namespace velk::shellext {
 /// the own interface. Derived supplies the IShellExtInit and IContextMenu operations.
 ///
 /// Handler objects live in one apartment (ThreadingModel "Apartment"), so their
-/// reference count is a plain counter.
+/// reference count is a plain counter. Every method that answers an HRESULT runs
+/// through guardBoundary; Derived's own methods do the same.
 template <typename Derived, typename Own>
 class ShellExtObject : public IShellExtInit, public IContextMenu, public Own {
 public:
@@ -26,7 +29,6 @@ public:
         auto* created = new (std::nothrow) Derived(outer);
         if (!created)
             return E_OUTOFMEMORY;
-        lockModule();
         const HRESULT hr = outer ? created->m_inner.QueryInterface(iid, object)
                                  : created->queryOwnInterface(iid, object);
         if (FAILED(hr))
@@ -37,10 +39,12 @@ public:
     // IUnknown: an aggregated object hands every call to its outer object.
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
-        return m_outer ? m_outer->QueryInterface(iid, object) : queryOwnInterface(iid, object);
+        return guardBoundary([&] {
+            return m_outer ? m_outer->QueryInterface(iid, object) : queryOwnInterface(iid, object);
+        });
     }
-    ULONG AddRef() override { return m_outer ? m_outer->AddRef() : ++m_refs; }
-    ULONG Release() override { return m_outer ? m_outer->Release() : releaseOwn(); }
+    ULONG AddRef() noexcept override { return m_outer ? m_outer->AddRef() : ++m_refs; }
+    ULONG Release() noexcept override { return m_outer ? m_outer->Release() : releaseOwn(); }
 
     // IDispatch-shaped slots of the own interface, answered from the registered type
     // library. The interface has no members, so names and calls find nothing.
@@ -58,14 +62,16 @@ public:
         *info = nullptr;
         if (index != 0)
             return DISP_E_BADINDEX;
-        ITypeLib* library = nullptr;
-        HRESULT hr = LoadRegTypeLib(LIBID_VELK_CMenu, kTypeLibMajor, kTypeLibMinor, locale,
-                                    &library);
-        if (SUCCEEDED(hr)) {
-            hr = library->GetTypeInfoOfGuid(Derived::kOwnIid, info);
-            library->Release();
-        }
-        return hr;
+        return guardBoundary([&] {
+            ITypeLib* library = nullptr;
+            HRESULT hr = LoadRegTypeLib(LIBID_VELK_CMenu, kTypeLibMajor, kTypeLibMinor, locale,
+                                        &library);
+            if (SUCCEEDED(hr)) {
+                hr = library->GetTypeInfoOfGuid(Derived::kOwnIid, info);
+                library->Release();
+            }
+            return hr;
+        });
     }
     HRESULT GetIDsOfNames(REFIID, OLECHAR**, UINT count, LCID, DISPID* ids) override
     {
@@ -92,15 +98,17 @@ private:
         explicit InnerUnknown(ShellExtObject* owner) : m_owner(owner) {}
         HRESULT QueryInterface(REFIID iid, void** object) override
         {
-            if (object && iid == IID_IUnknown) {
-                *object = static_cast<IUnknown*>(this);
-                ++m_owner->m_refs;
-                return S_OK;
-            }
-            return m_owner->queryOwnInterface(iid, object);
+            return guardBoundary([&] {
+                if (object && !isNullReference(iid) && iid == IID_IUnknown) {
+                    *object = static_cast<IUnknown*>(this);
+                    ++m_owner->m_refs;
+                    return S_OK;
+                }
+                return m_owner->queryOwnInterface(iid, object);
+            });
         }
-        ULONG AddRef() override { return ++m_owner->m_refs; }
-        ULONG Release() override { return m_owner->releaseOwn(); }
+        ULONG AddRef() noexcept override { return ++m_owner->m_refs; }
+        ULONG Release() noexcept override { return m_owner->releaseOwn(); }
 
     private:
         ShellExtObject* m_owner;
@@ -112,6 +120,8 @@ private:
         if (!object)
             return E_POINTER;
         *object = nullptr;
+        if (isNullReference(iid))
+            return E_POINTER;
         if (iid == IID_IUnknown || iid == IID_IShellExtInit)
             *object = static_cast<IShellExtInit*>(this);
         else if (iid == IID_IContextMenu)
@@ -132,13 +142,11 @@ private:
         return left;
     }
 
-    // Frees the object and gives back its module lock.
-    void destroy()
-    {
-        delete static_cast<Derived*>(this);
-        unlockModule();
-    }
+    // Frees the object, which gives back its module lock.
+    void destroy() noexcept { delete static_cast<Derived*>(this); }
 
+    // The module stays loaded while the object lives.
+    ModuleLock m_moduleLock;
     IUnknown* m_outer;
     InnerUnknown m_inner;
     ULONG m_refs = 0;

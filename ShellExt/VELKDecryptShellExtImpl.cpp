@@ -1,6 +1,7 @@
 #include "VELKDecryptShellExtImpl.h"
 
 #include "ClassRegistration.h"
+#include "ComBoundary.h"
 #include "HandlerFrame.h"
 #include "ShellCommand.h"
 
@@ -24,24 +25,24 @@ const HandlerEntries kEntries{{
 
 HRESULT TVELKDecryptShellExtImpl::Initialize(PCIDLIST_ABSOLUTE, IDataObject* data, HKEY)
 {
-    return readSelection(data, m_selection);
+    return guardBoundary([&] { return readSelection(data, m_selection); });
 }
 
 HRESULT TVELKDecryptShellExtImpl::QueryContextMenu(HMENU menu, UINT index, UINT firstId,
                                                  UINT, UINT flags)
 {
-    return insertEntries(kEntries, menu, index, firstId, flags);
+    return guardBoundary([&] { return insertEntries(kEntries, menu, index, firstId, flags); });
 }
 
 HRESULT TVELKDecryptShellExtImpl::InvokeCommand(CMINVOKECOMMANDINFO* info)
 {
-    return runEntry(kEntries, info, m_selection);
+    return guardBoundary([&] { return runEntry(kEntries, info, m_selection); });
 }
 
 HRESULT TVELKDecryptShellExtImpl::GetCommandString(UINT_PTR offset, UINT type, UINT*,
                                                  char* name, UINT size)
 {
-    return copyHelpText(kEntries, offset, type, name, size);
+    return guardBoundary([&] { return copyHelpText(kEntries, offset, type, name, size); });
 }
 
 } // namespace velk::shellext

@@ -63,7 +63,8 @@ void BatchCommands::encryptOrDecrypt(bool encrypting)
     if (bringOperationToFront() || !keyLoaded())
         return;
     const std::vector<std::string> files = fileDialogService().openFiles(
-        m_windows.main, encrypting ? kAllFilesFilter : kEncryptedFilter);
+        m_windows.main, encrypting ? "Encrypt files" : "Decrypt files",
+        encrypting ? kAllFilesFilter : kEncryptedFilter);
     if (files.empty())
         return;
     setSelectionCount(files.size());
@@ -100,7 +101,8 @@ void BatchCommands::wipe()
         return;
     if (!ConfirmWipe(m_windows.main))
         return;
-    const std::vector<std::string> files = fileDialogService().openFiles(m_windows.main, kAllFilesFilter);
+    const std::vector<std::string> files =
+        fileDialogService().openFiles(m_windows.main, "Wipe files", kAllFilesFilter);
     if (files.empty())
         return;
     setSelectionCount(files.size());
@@ -120,7 +122,8 @@ void BatchCommands::view()
         return;
     if (bringOperationToFront() || !keyLoaded())
         return;
-    const std::vector<std::string> files = fileDialogService().openFiles(m_windows.main, kEncryptedFilter);
+    const std::vector<std::string> files =
+        fileDialogService().openFiles(m_windows.main, "View file", kEncryptedFilter);
     if (files.empty())
         return;
     setSelectionCount(files.size());
@@ -183,7 +186,7 @@ bool BatchCommands::confirmExit()
         return false;
     }
     if (showMessage(m_windows.main, "Are you sure you want to exit?", kAppTitle,
-                    MB_ICONQUESTION | MB_YESNO) != IDYES)
+                    MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
         return false;
     SaveConfigOnExit(Config, m_windows.optionsButton);
     ClearCurrentKey();

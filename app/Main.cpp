@@ -55,22 +55,22 @@ TForm1::TForm1(QWidget* parent)
     actions->setObjectName("GroupBox2");
     actions->setGeometry(6, 4, 372, 200);
     const int left = 6, right = 189;
-    m_encButt = addPictureButton(actions, "Enc_Butt", "Encrypt File",
+    m_encButt = addPictureButton(actions, "Enc_Butt", "&Encrypt File",
                                  buttonPicture("document-encrypt", QColor(0, 110, 60), "E"), left, 22,
                                  &TForm1::Enc_ButtClick);
-    addPictureButton(actions, "Dec_Butt", "Decrypt File",
+    addPictureButton(actions, "Dec_Butt", "&Decrypt File",
                      buttonPicture("document-decrypt", QColor(0, 80, 160), "D"), right, 22,
                      &TForm1::Dec_ButtClick);
-    addPictureButton(actions, "ViewFile_Butt", "View File",
+    addPictureButton(actions, "ViewFile_Butt", "&View File",
                      buttonPicture("document-preview", QColor(90, 60, 140), "V"), left, 82,
                      &TForm1::ViewFile_ButtClick);
-    addPictureButton(actions, "WipeButt", "Wipe File",
+    addPictureButton(actions, "WipeButt", "&Wipe File",
                      buttonPicture("edit-delete-shred", QColor(170, 30, 30), "W"), right, 82,
                      &TForm1::WipeButtClick);
-    addPictureButton(actions, "Keys_Butt", "Choose Key",
+    addPictureButton(actions, "Keys_Butt", "Choose &Key",
                      buttonPicture("dialog-password", QColor(190, 130, 0), "K"), left, 142,
                      &TForm1::Keys_ButtClick);
-    m_optButt = addPictureButton(actions, "Opt_Butt", "Options",
+    m_optButt = addPictureButton(actions, "Opt_Butt", "O&ptions",
                                  buttonPicture("configure", QColor(90, 90, 90), "O"), right, 142,
                                  &TForm1::Opt_ButtClick);
 
@@ -96,12 +96,12 @@ TForm1::TForm1(QWidget* parent)
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setGeometry(386, 150, 190, 54);
     QFont small(QStringLiteral("Arial"), 9, QFont::Bold);
-    auto* help = new QPushButton(QStringLiteral("Help"), panel);
+    auto* help = new QPushButton(QStringLiteral("He&lp"), panel);
     help->setObjectName("Help_Butt");
     help->setFont(small);
     help->setGeometry(8, 12, 83, 30);
     connect(help, &QPushButton::clicked, this, &TForm1::Help_ButtClick);
-    auto* exitButton = new QPushButton(QStringLiteral("Exit"), panel);
+    auto* exitButton = new QPushButton(QStringLiteral("E&xit"), panel);
     exitButton->setObjectName("Exit_Butt");
     exitButton->setFont(small);
     exitButton->setGeometry(99, 12, 83, 30);
@@ -138,7 +138,7 @@ void TForm1::buildMenu()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName("MainMenu1");
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName("File1");
     auto add = [this](QMenu* menu, const char* name, const QString& text, const QKeySequence& keys,
                       void (TForm1::*handler)()) {
@@ -149,23 +149,23 @@ void TForm1::buildMenu()
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    add(file, "Encrypt1", "Encrypt", QKeySequence(Qt::CTRL | Qt::Key_E), &TForm1::Enc_ButtClick);
-    add(file, "Decrypt1", "Decrypt", QKeySequence(Qt::CTRL | Qt::Key_D), &TForm1::Dec_ButtClick);
-    add(file, "Wipe1", "Wipe", QKeySequence(Qt::CTRL | Qt::Key_W), &TForm1::WipeButtClick);
-    add(file, "View1", "View", QKeySequence(Qt::CTRL | Qt::Key_V), &TForm1::ViewFile_ButtClick);
+    add(file, "Encrypt1", "&Encrypt", QKeySequence(Qt::CTRL | Qt::Key_E), &TForm1::Enc_ButtClick);
+    add(file, "Decrypt1", "&Decrypt", QKeySequence(Qt::CTRL | Qt::Key_D), &TForm1::Dec_ButtClick);
+    add(file, "Wipe1", "&Wipe", QKeySequence(Qt::CTRL | Qt::Key_W), &TForm1::WipeButtClick);
+    add(file, "View1", "&View", QKeySequence(Qt::CTRL | Qt::Key_V), &TForm1::ViewFile_ButtClick);
     file->addSeparator();
-    add(file, "ChooseKey1", "Choose Key", QKeySequence(Qt::CTRL | Qt::Key_K), &TForm1::Keys_ButtClick);
+    add(file, "ChooseKey1", "Choose &Key", QKeySequence(Qt::CTRL | Qt::Key_K), &TForm1::Keys_ButtClick);
     file->addSeparator();
-    add(file, "Exit1", "Exit", QKeySequence(Qt::CTRL | Qt::Key_X), &TForm1::Exit_ButtClick);
+    add(file, "Exit1", "E&xit", QKeySequence(Qt::CTRL | Qt::Key_X), &TForm1::Exit_ButtClick);
 
-    QAction* options = bar->addAction(QStringLiteral("Options"));
+    QAction* options = bar->addAction(QStringLiteral("&Options"));
     options->setObjectName("Options1");
     connect(options, &QAction::triggered, this, &TForm1::Opt_ButtClick);
 
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName("Help1");
-    add(help, "Onlinehelp1", "On Line Help", {}, &TForm1::Help_ButtClick);
-    add(help, "About1", "About", {}, &TForm1::About1Click);
+    add(help, "Onlinehelp1", "&On Line Help", {}, &TForm1::Help_ButtClick);
+    add(help, "About1", "&About", {}, &TForm1::About1Click);
 }
 
 QWidget* TForm1::optionsButton() const { return m_optButt; }

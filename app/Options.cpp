@@ -52,7 +52,7 @@ TOptions_Form::TOptions_Form(QWidget* parent)
     auto* idGroup = makeGroup("Current Key ID", this);
     Curr_ID = new QLabel(idGroup);
     Curr_ID->setObjectName(QStringLiteral("Curr_ID"));
-    Reset_ID_Butt = new QPushButton(QStringLiteral("Reset IDs"), idGroup);
+    Reset_ID_Butt = new QPushButton(QStringLiteral("&Reset IDs"), idGroup);
     Reset_ID_Butt->setObjectName(QStringLiteral("Reset_ID_Butt"));
     auto* idLayout = new QHBoxLayout(idGroup);
     idLayout->addWidget(Curr_ID, 1);
@@ -64,9 +64,9 @@ TOptions_Form::TOptions_Form(QWidget* parent)
     (new QHBoxLayout(filesGroup))->addWidget(Num_Files);
 
     auto* algorithmGroup = makeGroup("Default Encryption Algorithm", this);
-    D_DES = new QRadioButton(QStringLiteral("DES"), algorithmGroup);
+    D_DES = new QRadioButton(QStringLiteral("&DES"), algorithmGroup);
     D_DES->setObjectName(QStringLiteral("D_DES"));
-    D_3DES = new QRadioButton(QStringLiteral("3DES"), algorithmGroup);
+    D_3DES = new QRadioButton(QStringLiteral("&3DES"), algorithmGroup);
     D_3DES->setObjectName(QStringLiteral("D_3DES"));
     auto* algorithmLayout = new QHBoxLayout(algorithmGroup);
     algorithmLayout->addWidget(D_DES);
@@ -76,14 +76,14 @@ TOptions_Form::TOptions_Form(QWidget* parent)
     auto* pathGroup = makeGroup("Default keys file path", this);
     Key_Path = new QLineEdit(pathGroup);
     Key_Path->setObjectName(QStringLiteral("Key_Path"));
-    Browse_Butt = new QPushButton(QStringLiteral("Browse"), pathGroup);
+    Browse_Butt = new QPushButton(QStringLiteral("&Browse"), pathGroup);
     Browse_Butt->setObjectName(QStringLiteral("Browse_Butt"));
     auto* pathLayout = new QHBoxLayout(pathGroup);
     pathLayout->addWidget(Key_Path, 1);
     pathLayout->addWidget(Browse_Butt);
 
     auto* shellGroup = makeGroup("Shell Integration", this);
-    ShellInt_Check = new QCheckBox(QStringLiteral("Shell Integration Active"), shellGroup);
+    ShellInt_Check = new QCheckBox(QStringLiteral("Shell &Integration Active"), shellGroup);
     ShellInt_Check->setObjectName(QStringLiteral("ShellInt_Check"));
     ShellInt_Check->setToolTip(QStringLiteral("Check to activate right-click context menu in explorer"));
     (new QHBoxLayout(shellGroup))->addWidget(ShellInt_Check);
@@ -92,7 +92,7 @@ TOptions_Form::TOptions_Form(QWidget* parent)
     for (QGroupBox* group : {idGroup, filesGroup, algorithmGroup, pathGroup, shellGroup})
         layout->addWidget(group);
     const velk::OkCancelButtons buttons =
-        velk::addOkCancelButtons(layout, this, QStringLiteral("Save"));
+        velk::addOkCancelButtons(layout, this, QStringLiteral("&Save"));
     OKBtn = buttons.ok;
     CancelBtn = buttons.cancel;
     setMinimumWidth(420);
@@ -126,7 +126,8 @@ void TOptions_Form::FormShow()
 
 void TOptions_Form::Browse_ButtClick()
 {
-    if (const auto chosen = velk::fileDialogService().saveFile(this, std::string()))
+    if (const auto chosen =
+            velk::fileDialogService().saveFile(this, "Default keys file", std::string()))
         Key_Path->setText(QString::fromStdString(*chosen));
 }
 

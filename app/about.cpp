@@ -88,7 +88,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     panelLayout->addWidget(Comments);
     panelLayout->addWidget(Label1);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton = new QPushButton(QStringLiteral("&OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
     auto* buttons = new QHBoxLayout;

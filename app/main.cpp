@@ -4,6 +4,7 @@
 #include "platform/signals/StopSignals.h"
 #include "platform/ui/ApplicationIcon.h"
 #include "platform/ui/QtServices.h"
+#include "platform/ui/VisibleFocusStyle.h"
 #include "platform/secure/NoCoreDumps.h"
 
 int main(int argc, char** argv)
@@ -19,5 +20,6 @@ int main(int argc, char** argv)
     // Every window, message box and the about box take their icon from here.
     QApplication::setWindowIcon(velk::applicationIcon());
     velk::installQtServices();
+    velk::installVisibleFocusStyle();
     return velk::runMainProgram(startedWithArguments);
 }

@@ -85,25 +85,25 @@ TKManag_Form::TKManag_Form(QWidget* parent)
 
     auto* actions = new QGroupBox(QStringLiteral("Actions"), this);
     actions->setObjectName(QStringLiteral("Actions"));
-    Read_Butt = makeButton("Read_Butt", "Read Keys", actions);
-    New_Butt = makeButton("New_Butt", "Add a New Key", actions);
-    Rem_Butt = makeButton("Rem_Butt", "Remove key", actions);
-    Save_Butt = makeButton("Save_Butt", "Save changes", actions);
-    Ok_Butt = makeButton("Ok_Butt", "OK use this one", actions);
+    Read_Butt = makeButton("Read_Butt", "&Read Keys", actions);
+    New_Butt = makeButton("New_Butt", "&Add a New Key", actions);
+    Rem_Butt = makeButton("Rem_Butt", "Re&move key", actions);
+    Save_Butt = makeButton("Save_Butt", "&Save changes", actions);
+    Ok_Butt = makeButton("Ok_Butt", "&OK use this one", actions);
     Ok_Butt->setDefault(true);
-    Cancel_Butt = makeButton("Cancel_Butt", "Cancel", actions);
-    Help_Butt = makeButton("Help_Butt", "Help", actions);
+    Cancel_Butt = makeButton("Cancel_Butt", "&Cancel", actions);
+    Help_Butt = makeButton("Help_Butt", "&Help", actions);
     auto* actionsLayout = new QHBoxLayout(actions);
     for (QPushButton* b : {Read_Butt, New_Butt, Rem_Butt, Save_Butt, Ok_Butt, Cancel_Butt, Help_Butt})
         actionsLayout->addWidget(b);
     Rem_Butt->setEnabled(false);
     Ok_Butt->setEnabled(false);
 
-    auto* pathLabel = new QLabel(QStringLiteral("Keys storage file path: "), this);
+    auto* pathLabel = new QLabel(QStringLiteral("Keys storage file &path: "), this);
     Keys_Path = new QLineEdit(this);
     Keys_Path->setObjectName(QStringLiteral("Keys_Path"));
     pathLabel->setBuddy(Keys_Path);
-    Browse_KFile = makeButton("Browse_KFile", "Browse", this);
+    Browse_KFile = makeButton("Browse_KFile", "&Browse", this);
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(pathLabel);
     pathRow->addWidget(Keys_Path, 1);
@@ -404,7 +404,8 @@ void TKManag_Form::Rem_ButtClick()
         return;
     }
     if (velk::showMessage(this, "WARNING: This operation cannot be undone! Are you sure?",
-                          velk::kAppTitle, velk::MB_ICONQUESTION | velk::MB_YESNO)
+                          velk::kAppTitle,
+                          velk::MB_ICONQUESTION | velk::MB_YESNO | velk::MB_DEFBUTTON2)
         != velk::IDYES)
         return;
     const auto found = findSelectedKey();
@@ -430,7 +431,8 @@ void TKManag_Form::Rem_ButtClick()
 
 void TKManag_Form::Browse_KFileClick()
 {
-    if (const auto chosen = velk::fileDialogService().saveFile(this, std::string()))
+    if (const auto chosen =
+            velk::fileDialogService().saveFile(this, "Keys storage file", std::string()))
         Keys_Path->setText(QString::fromStdString(*chosen));
 }
 

@@ -41,10 +41,10 @@ TNewKeyDialog::TNewKeyDialog(velk::KeyRecord& pendingKey, QWidget* parent)
     KeyInfoText->setObjectName(QStringLiteral("KeyInfoText"));
     CommentField = new QLineEdit(panel);
     CommentField->setObjectName(QStringLiteral("CommentField"));
-    n_opt_DES = new QRadioButton(QStringLiteral("DES"), panel);
+    n_opt_DES = new QRadioButton(QStringLiteral("&DES"), panel);
     n_opt_DES->setObjectName(QStringLiteral("n_opt_DES"));
     n_opt_DES->setToolTip(QStringLiteral("Weaker but faster algorithm."));
-    n_opt_3DES = new QRadioButton(QStringLiteral("3DES"), panel);
+    n_opt_3DES = new QRadioButton(QStringLiteral("&3DES"), panel);
     n_opt_3DES->setObjectName(QStringLiteral("n_opt_3DES"));
     n_opt_3DES->setToolTip(QStringLiteral("Stronger but slower algorithm. <Recommended>"));
 
@@ -65,7 +65,7 @@ TNewKeyDialog::TNewKeyDialog(velk::KeyRecord& pendingKey, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);
     const velk::OkCancelButtons buttons =
-        velk::addOkCancelButtons(layout, this, QStringLiteral("OK"));
+        velk::addOkCancelButtons(layout, this, QStringLiteral("&OK"));
     OKBtn = buttons.ok;
     CancelBtn = buttons.cancel;
     layout->setSizeConstraint(QLayout::SetFixedSize);

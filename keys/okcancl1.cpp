@@ -20,7 +20,7 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Bevel1, 1);
     const velk::OkCancelButtons buttons =
-        velk::addOkCancelButtons(layout, this, QStringLiteral("OK"));
+        velk::addOkCancelButtons(layout, this, QStringLiteral("&OK"));
     OKBtn = buttons.ok;
     CancelBtn = buttons.cancel;
 

@@ -88,14 +88,14 @@ void TProgressDlg::buildControls(Variant variant)
     ProgressBar->setGeometry(16, 124, 281, 17);
 
     const int shift = variant == Variant::ShellExtension ? kShellButtonShift : 0;
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn = new QPushButton(QStringLiteral("&OK"), this);
     OKBtn->setObjectName("OKBtn");
     OKBtn->setDefault(true);
     OKBtn->setEnabled(false);
     OKBtn->setGeometry(63 + shift, 164, 75, 25);
     connect(OKBtn, &QPushButton::clicked, this, &TProgressDlg::OKBtnClick);
 
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn = new QPushButton(QStringLiteral("&Cancel"), this);
     CancelBtn->setObjectName("CancelBtn");
     CancelBtn->setEnabled(false);
     CancelBtn->setGeometry(143 + shift, 164, 75, 25);

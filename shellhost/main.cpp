@@ -8,6 +8,7 @@
 
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/QtServices.h"
+#include "platform/ui/VisibleFocusStyle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -112,6 +113,7 @@ int invokeEntry(int argc, char** argv, const std::string& text,
 {
     QApplication app(argc, argv);
     velk::installQtServices();
+    velk::installVisibleFocusStyle();
     ContextMenuSession session;
     openMenu(session, paths);
     const MenuEntry* entry = session.find(text);
@@ -140,6 +142,7 @@ int showMenu(int argc, char** argv, const std::vector<std::string>& paths)
 {
     QApplication app(argc, argv);
     velk::installQtServices();
+    velk::installVisibleFocusStyle();
     ContextMenuSession session;
     if (!openMenu(session, paths))
         return kExitFailed;

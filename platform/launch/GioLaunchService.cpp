@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -200,6 +201,23 @@ LaunchResult launchForType(const std::string& type, const std::string& path)
     return launchInTerminal(app.get(), path);
 }
 
+// A web browser declares itself as one, or at least takes web addresses.
+bool isWebBrowser(GAppInfo* app)
+{
+    if (G_IS_DESKTOP_APP_INFO(app)) {
+        const char* categories = g_desktop_app_info_get_categories(G_DESKTOP_APP_INFO(app));
+        if (categories && std::strstr(categories, "WebBrowser"))
+            return true;
+    }
+    if (const char** types = g_app_info_get_supported_types(app)) {
+        for (; *types; ++types)
+            if (std::strcmp(*types, "x-scheme-handler/http") == 0
+                || std::strcmp(*types, "x-scheme-handler/https") == 0)
+                return true;
+    }
+    return false;
+}
+
 bool isRegularFile(const std::string& path)
 {
     struct stat st {};
@@ -230,6 +248,12 @@ public:
         const gboolean ok = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
         g_clear_error(&error);
         return ok;
+    }
+
+    bool hasWebBrowserForHtml() override
+    {
+        const AppInfo app(g_app_info_get_default_for_type("text/html", FALSE));
+        return app && isWebBrowser(app.get());
     }
 };
 

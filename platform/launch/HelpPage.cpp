@@ -2,6 +2,7 @@
 
 #include "platform/launch/Launcher.h"
 #include "platform/paths/Paths.h"
+#include "platform/ui/HelpViewer.h"
 #include "platform/ui/MessageBox.h"
 
 #include <sys/stat.h>
@@ -32,6 +33,11 @@ std::string findHelpPage(const std::string& programFolder, const std::string& pa
 void OpenHelpPageFrom(const std::string& programFolder, const std::string& page, QWidget* owner)
 {
     const std::string path = findHelpPage(programFolder, page);
+    // Without a web browser the desktop would show the page as source, if at all.
+    if (!path.empty() && helpViewer() && !launchService().hasWebBrowserForHtml()) {
+        helpViewer()->showPage(path, owner);
+        return;
+    }
     LaunchResult launched;
     if (!path.empty())
         launched = launchService().launchDocument(path);

@@ -24,6 +24,9 @@ void OpenHelpPage(const std::string& page, QWidget* owner);
 
 /// The same for the help folder of a program elsewhere (the shell extension looks
 /// beside its own module).
+///
+/// Both show a found page in the installed HelpViewer instead when the desktop has
+/// no web browser for HTML.
 void OpenHelpPageFrom(const std::string& programFolder, const std::string& page, QWidget* owner);
 
 } // namespace velk

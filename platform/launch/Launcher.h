@@ -41,6 +41,11 @@ public:
 
     /// Hands a URI ("https:", "mailto:") to its default handler; nothing to wait for.
     virtual bool openUri(const std::string& uri) = 0;
+
+    /// Whether the desktop opens HTML pages in a web browser. Without one, the
+    /// handler for HTML is often a text editor (HTML is a kind of text), which would
+    /// show the help pages as source.
+    virtual bool hasWebBrowserForHtml() { return true; }
 };
 
 /// Installs the service used from now on; null restores the GIO implementation.

@@ -5,8 +5,14 @@ namespace {
 
 class CancellingDialogs final : public FileDialogService {
 public:
-    std::vector<std::string> openFiles(QWidget*, const std::string&) override { return {}; }
-    std::optional<std::string> saveFile(QWidget*, const std::string&) override { return {}; }
+    std::vector<std::string> openFiles(QWidget*, const std::string&, const std::string&) override
+    {
+        return {};
+    }
+    std::optional<std::string> saveFile(QWidget*, const std::string&, const std::string&) override
+    {
+        return {};
+    }
 };
 
 CancellingDialogs g_cancel;

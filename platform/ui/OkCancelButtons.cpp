@@ -12,7 +12,7 @@ OkCancelButtons addOkCancelButtons(QBoxLayout* layout, QWidget* dialog, const QS
     buttons.ok = new QPushButton(okCaption, dialog);
     buttons.ok->setObjectName(QStringLiteral("OKBtn"));
     buttons.ok->setDefault(true);
-    buttons.cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    buttons.cancel = new QPushButton(QStringLiteral("&Cancel"), dialog);
     buttons.cancel->setObjectName(QStringLiteral("CancelBtn"));
 
     auto* row = new QHBoxLayout;

@@ -15,7 +15,7 @@ struct OkCancelButtons {
 
 /// Appends a right-aligned row to `layout` with the confirming button (object name
 /// "OKBtn", caption `okCaption`, the dialog's default button: Enter presses it
-/// unless another button has the focus) and "Cancel" ("CancelBtn"). Both belong to
+/// unless another button has the focus) and "&Cancel" ("CancelBtn", Alt+C). Both belong to
 /// `dialog`; connecting them, and Escape (QDialog::reject), is the dialog's business.
 OkCancelButtons addOkCancelButtons(QBoxLayout* layout, QWidget* dialog, const QString& okCaption);
 

@@ -1,12 +1,15 @@
 #include "QtServices.h"
 
 #include "Cursor.h"
+#include "HelpBrowser.h"
 #include "FileDialogs.h"
+#include "LastFolder.h"
 #include "LongLineWrap.h"
 #include "MessageBox.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QScreen>
@@ -94,28 +97,47 @@ QString toQtFilter(const std::string& filter)
     return out.join(";;");
 }
 
+// The dialogs start where the user picked files last time and remember the folder
+// of what is picked now.
 class QtFileDialogs final : public FileDialogService {
 public:
-    std::vector<std::string> openFiles(QWidget* owner, const std::string& filter) override
+    std::vector<std::string> openFiles(QWidget* owner, const std::string& title,
+                                       const std::string& filter) override
     {
+        QFileDialog dialog(owner, QString::fromStdString(title),
+                           QString::fromStdString(dialogStartFolder()), toQtFilter(filter));
+        dialog.setObjectName(QStringLiteral("OpenDialog"));
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setOption(QFileDialog::ReadOnly);
         std::vector<std::string> files;
-        const QStringList chosen = QFileDialog::getOpenFileNames(
-            owner, QString(), QString(), toQtFilter(filter), nullptr,
-            QFileDialog::ReadOnly);
-        for (const QString& f : chosen)
+        if (dialog.exec() != QDialog::Accepted)
+            return files;
+        for (const QString& f : dialog.selectedFiles())
             files.push_back(f.toStdString());
+        if (!files.empty())
+            rememberDialogFolder(
+                QFileInfo(QString::fromStdString(files.front())).absolutePath().toStdString());
         return files;
     }
 
-    std::optional<std::string> saveFile(QWidget* owner, const std::string& filter) override
+    std::optional<std::string> saveFile(QWidget* owner, const std::string& title,
+                                        const std::string& filter) override
     {
+        QFileDialog dialog(owner, QString::fromStdString(title),
+                           QString::fromStdString(dialogStartFolder()), toQtFilter(filter));
+        dialog.setObjectName(QStringLiteral("SaveDialog"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
         // The name is only remembered (a keys file to read or to save later), so
         // choosing an existing file must not ask about replacing it.
-        const QString chosen = QFileDialog::getSaveFileName(owner, QString(), QString(),
-                                                            toQtFilter(filter), nullptr,
-                                                            QFileDialog::DontConfirmOverwrite);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString chosen = dialog.selectedFiles().front();
         if (chosen.isEmpty())
             return std::nullopt;
+        rememberDialogFolder(QFileInfo(chosen).absolutePath().toStdString());
         return chosen.toStdString();
     }
 };
@@ -143,9 +165,11 @@ void installQtServices()
     static QtMessageBox boxes;
     static QtFileDialogs dialogs;
     static QtCursor cursor;
+    static QtHelpViewer help;
     setMessageBoxService(&boxes);
     setFileDialogService(&dialogs);
     setCursorService(&cursor);
+    setHelpViewer(&help);
 }
 
 } // namespace velk

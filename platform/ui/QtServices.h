@@ -2,8 +2,8 @@
 
 namespace velk {
 
-/// Installs the Qt implementations of the message-box, file-dialog and cursor
-/// services. Needs a QApplication.
+/// Installs the Qt implementations of the message-box, file-dialog, cursor and
+/// help-viewer services. Needs a QApplication.
 void installQtServices();
 
 } // namespace velk

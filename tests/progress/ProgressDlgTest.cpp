@@ -115,9 +115,9 @@ TEST_F(ProgressWindow, StartsHiddenWithItsControlsInTheirInitialState)
     EXPECT_EQ(text("Percent_Label"), "0%");
     EXPECT_EQ(control<QProgressBar>("ProgressBar")->maximum(), 100);
     EXPECT_EQ(bar(), 0);
-    EXPECT_EQ(button("OKBtn")->text(), "OK");
+    EXPECT_EQ(button("OKBtn")->text(), "&OK");
     EXPECT_TRUE(button("OKBtn")->isDefault());
-    EXPECT_EQ(button("CancelBtn")->text(), "Cancel");
+    EXPECT_EQ(button("CancelBtn")->text(), "&Cancel");
     EXPECT_FALSE(button("OKBtn")->isEnabled());
     EXPECT_FALSE(button("CancelBtn")->isEnabled());
     EXPECT_FALSE(timer.isActive());

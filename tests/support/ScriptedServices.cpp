@@ -22,8 +22,10 @@ int ScriptedMessageBox::show(QWidget* owner, const std::string& text,
     return (style & MB_YESNO) ? IDNO : IDOK;
 }
 
-std::vector<std::string> ScriptedFileDialogs::openFiles(QWidget*, const std::string& filter)
+std::vector<std::string> ScriptedFileDialogs::openFiles(QWidget*, const std::string& title,
+                                                        const std::string& filter)
 {
+    titles.push_back(title);
     filters.push_back(filter);
     if (nextOpen.empty())
         return {};
@@ -32,8 +34,10 @@ std::vector<std::string> ScriptedFileDialogs::openFiles(QWidget*, const std::str
     return files;
 }
 
-std::optional<std::string> ScriptedFileDialogs::saveFile(QWidget*, const std::string& filter)
+std::optional<std::string> ScriptedFileDialogs::saveFile(QWidget*, const std::string& title,
+                                                         const std::string& filter)
 {
+    titles.push_back(title);
     filters.push_back(filter);
     if (nextSave.empty())
         return std::nullopt;

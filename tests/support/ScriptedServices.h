@@ -48,12 +48,15 @@ public:
     ScriptedFileDialogs() { setFileDialogService(this); }
     ~ScriptedFileDialogs() override { setFileDialogService(nullptr); }
 
-    std::vector<std::string> openFiles(QWidget* owner, const std::string& filter) override;
-    std::optional<std::string> saveFile(QWidget* owner, const std::string& filter) override;
+    std::vector<std::string> openFiles(QWidget* owner, const std::string& title,
+                                       const std::string& filter) override;
+    std::optional<std::string> saveFile(QWidget* owner, const std::string& title,
+                                        const std::string& filter) override;
 
     std::deque<std::vector<std::string>> nextOpen;
     std::deque<std::optional<std::string>> nextSave;
     std::vector<std::string> filters; ///< the filter of every dialog shown, in order
+    std::vector<std::string> titles;  ///< the title of every dialog shown, in order
 };
 
 /// Remembers the cursor state and every change.

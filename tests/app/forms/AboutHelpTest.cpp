@@ -3,6 +3,8 @@
 #include "platform/launch/HelpPage.h"
 #include "app/about.h"
 #include "platform/ui/ApplicationIcon.h"
+#include "platform/ui/HelpBrowser.h"
+#include "tests/keys/forms/ModalDriver.h"
 #include "tests/platform/launch/ScriptedLauncher.h"
 #include "tests/support/ScriptedServices.h"
 
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextBrowser>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -143,6 +146,39 @@ TEST_F(AppHelpPageTest, MissingPageOrViewerShowsTheHelpError)
         EXPECT_EQ(m.owner, &owner);
     }
     EXPECT_TRUE(launcher.waitedFor.empty());
+}
+
+TEST_F(AppHelpPageTest, WithoutAWebBrowserThePagesShowInTheBuiltInViewerAndTheirLinksWork)
+{
+    QtHelpViewer viewer;
+    setHelpViewer(&viewer);
+    launcher.htmlBrowser = false;
+    ModalDriver modal;
+    std::vector<std::string> shown;
+    modal.when<QDialog>([&shown](QDialog& dialog) {
+        auto* text = dialog.findChild<QTextBrowser*>("HelpText");
+        ASSERT_NE(text, nullptr);
+        auto page = [&] {
+            shown.push_back(text->source().fileName().toStdString() + " | "
+                            + dialog.windowTitle().toStdString());
+        };
+        page();
+        QTest::keyClick(text, Qt::Key_Tab); // to the link to the keys page
+        QTest::keyClick(text, Qt::Key_Return);
+        page();
+        dialog.findChild<QPushButton*>("BackBtn")->click();
+        page();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    OpenHelpPageFrom(VELK_APP_BUILD_DIR "/", kHelpIndexPage, &owner);
+    setHelpViewer(nullptr);
+    EXPECT_TRUE(modal.done());
+    EXPECT_EQ(shown, (std::vector<std::string>{"index.htm | VELK 1.0 help",
+                                               "choose.htm | VELK 1.0 help: keys",
+                                               "index.htm | VELK 1.0 help"}));
+    EXPECT_TRUE(launcher.documents.empty()) << "no editor shows the source";
+    EXPECT_TRUE(launcher.waitedFor.empty());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST(AppHelpPagesTest, BuildPutsBothPagesBesideTheProgram)

@@ -86,7 +86,7 @@ TEST_F(AppOptionsTest, ShowsTheSettingsAndSaveWithoutChangesKeepsThem)
     EXPECT_FALSE(checked());
     EXPECT_EQ(child<QCheckBox>("ShellInt_Check")->toolTip(),
               "Check to activate right-click context menu in explorer");
-    EXPECT_EQ(child<QPushButton>("OKBtn")->text(), "Save");
+    EXPECT_EQ(child<QPushButton>("OKBtn")->text(), "&Save");
     EXPECT_TRUE(child<QPushButton>("OKBtn")->isDefault());
 
     click("OKBtn");

@@ -5,10 +5,12 @@
 #include "platform/files/FileLayer.h"
 #include "platform/progress/ProgressState.h"
 #include "platform/signals/StopSignals.h"
+#include "tests/support/KeyboardChecks.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <thread>
@@ -38,6 +40,17 @@ std::vector<std::string> makeFiles(const std::string& folder, const std::vector<
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, EachFileDialogIsTitledWithItsCommand)
+{
+    useKey(makeKey(4, 1));
+    answer("WARNING: This operation is NOT reversible", IDYES);
+    answer("WARNING: Viewing a file", IDYES);
+    for (const char* button : {"Enc_Butt", "Dec_Butt", "WipeButt", "ViewFile_Butt"})
+        click(button); // every dialog cancelled
+    EXPECT_EQ(m_dialogs.titles, (std::vector<std::string>{"Encrypt files", "Decrypt files",
+                                                          "Wipe files", "View file"}));
+}
 
 TEST_F(MainWindowTest, EncryptCountsADeclinedOverwriteOutOfTheWipeQuestion)
 {
@@ -361,7 +374,7 @@ TEST_F(MainWindowTest, OnlyTheDestructiveQuestionsDefaultToNo)
         {kWipeQuestion, true},
         {"WARNING: This operation is NOT reversible", true},
         {"WARNING: Viewing a file", false},
-        {"Are you sure you want to exit?", false},
+        {"Are you sure you want to exit?", true},
     };
     ASSERT_EQ(m_boxes.shown.size(), std::size(expected)) << ::testing::PrintToString(texts());
     for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -371,6 +384,31 @@ TEST_F(MainWindowTest, OnlyTheDestructiveQuestionsDefaultToNo)
         EXPECT_EQ(box.icon(), MB_ICONQUESTION) << box.text;
         EXPECT_TRUE(box.style & MB_YESNO) << box.text;
     }
+}
+
+TEST_F(MainWindowTest, KeyboardAloneDrivesTheWindow)
+{
+    TForm1* main = m_windows->main();
+    EXPECT_EQ(mnemonicProblems(*main), std::vector<std::string>{});
+    EXPECT_EQ(tabOrderProblems(*main), std::vector<std::string>{});
+    std::vector<std::string> chain;
+    for (const QWidget* w : tabChain(*main))
+        chain.push_back(w->objectName().toStdString());
+    EXPECT_EQ(chain, (std::vector<std::string>{"Enc_Butt", "Dec_Butt", "ViewFile_Butt", "WipeButt",
+                                               "Keys_Butt", "Opt_Butt", "Help_Butt", "Exit_Butt"}));
+
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    QTest::keyClick(main, Qt::Key_W, Qt::AltModifier);
+    // A mnemonic presses its button as a click does, which lets the button show
+    // itself down for a moment first.
+    for (int i = 0; i < 250 && m_boxes.shown.empty(); ++i)
+        QTest::qWait(20);
+    QTest::keyClick(main, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "WARNING: This operation is NOT reversible and it will destroy ALL "
+                           "data in selected files. Continue?",
+                           "Are you sure you want to exit?"}));
 }
 
 TEST_F(MainWindowTest, AMinimisedProgressWindowIsRestoredByTheGuardAndByExit)
@@ -497,14 +535,14 @@ TEST_F(MainWindowTest, FixedSizeWindowWithItsMenuAndShortcuts)
     EXPECT_EQ(main->centralWidget()->size(), QSize(582, 211));
 
     const std::pair<const char*, const char*> fileMenu[] = {
-        {"Encrypt", "Ctrl+E"}, {"Decrypt", "Ctrl+D"}, {"Wipe", "Ctrl+W"},  {"View", "Ctrl+V"},
-        {"", ""},              {"Choose Key", "Ctrl+K"}, {"", ""},         {"Exit", "Ctrl+X"}};
+        {"&Encrypt", "Ctrl+E"}, {"&Decrypt", "Ctrl+D"},    {"&Wipe", "Ctrl+W"}, {"&View", "Ctrl+V"},
+        {"", ""},               {"Choose &Key", "Ctrl+K"}, {"", ""},           {"E&xit", "Ctrl+X"}};
     const QList<QAction*> bar = main->menuBar()->actions();
     ASSERT_EQ(bar.size(), 3);
-    EXPECT_EQ(bar[0]->text(), "File");
-    EXPECT_EQ(bar[1]->text(), "Options");
+    EXPECT_EQ(bar[0]->text(), "&File");
+    EXPECT_EQ(bar[1]->text(), "&Options");
     EXPECT_EQ(bar[1]->menu(), nullptr) << "Options is the menu-bar item itself";
-    EXPECT_EQ(bar[2]->text(), "Help");
+    EXPECT_EQ(bar[2]->text(), "&Help");
     const QList<QAction*> items = bar[0]->menu()->actions();
     ASSERT_EQ(items.size(), 8);
     for (int i = 0; i < items.size(); ++i) {
@@ -514,8 +552,8 @@ TEST_F(MainWindowTest, FixedSizeWindowWithItsMenuAndShortcuts)
     }
     const QList<QAction*> help = bar[2]->menu()->actions();
     ASSERT_EQ(help.size(), 2);
-    EXPECT_EQ(help[0]->text(), "On Line Help");
-    EXPECT_EQ(help[1]->text(), "About");
+    EXPECT_EQ(help[0]->text(), "&On Line Help");
+    EXPECT_EQ(help[1]->text(), "&About");
 
     items[2]->trigger();
     EXPECT_EQ(texts(), std::vector<std::string>{"WARNING: This operation is NOT reversible and it will "

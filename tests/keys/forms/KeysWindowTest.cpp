@@ -153,7 +153,7 @@ TEST_F(KeysWindowTest, ReadRemoveSaveRoundTrip)
     EXPECT_TRUE(child<QPushButton>("Ok_Butt")->isEnabled());
     click("Rem_Butt"); // answered No
     EXPECT_EQ(messages().back().text, "WARNING: This operation cannot be undone! Are you sure?");
-    EXPECT_EQ(messages().back().style, unsigned(MB_ICONQUESTION | MB_YESNO));
+    EXPECT_EQ(messages().back().style, unsigned(MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2));
     EXPECT_EQ(rowIds().size(), 3u);
 
     boxes.answerNext(IDYES);
@@ -507,6 +507,7 @@ TEST_F(KeysWindowTest, BrowsePutsTheChosenFileIntoThePathWithoutReading)
     click("Browse_KFile");
     EXPECT_EQ(child<QLineEdit>("Keys_Path")->text().toStdString(), folder + "chosen.velk");
     EXPECT_EQ(dialogs.filters, (std::vector<std::string>{""}));
+    EXPECT_EQ(dialogs.titles, (std::vector<std::string>{"Keys storage file"}));
     click("Browse_KFile"); // cancelled: unchanged
     EXPECT_EQ(child<QLineEdit>("Keys_Path")->text().toStdString(), folder + "chosen.velk");
     EXPECT_TRUE(messages().empty());

@@ -31,7 +31,10 @@ public:
         return uriResult;
     }
 
+    bool hasWebBrowserForHtml() override { return htmlBrowser; }
+
     LaunchResult documentResult{LaunchStatus::Ok, 4242};
+    bool htmlBrowser = true;
     LaunchResult textEditorResult{LaunchStatus::Ok, 4343};
     bool uriResult = true;
 

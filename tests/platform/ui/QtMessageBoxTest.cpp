@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -55,6 +56,18 @@ TEST(QtMessageBoxTest, EnterAnswersNoOnlyWhenTheStyleSaysSo)
             box.defaultButton()->click(); // what Enter does
         });
         EXPECT_EQ(answer, c.answer);
+    }
+}
+
+TEST(QtMessageBoxTest, EscapeAnswersNoWhateverTheDefault)
+{
+    for (const unsigned style : {unsigned(MB_YESNO), MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2}) {
+        const int answer = showAndLook("Continue?", style, [](QMessageBox& box) {
+            EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Yes");
+            EXPECT_EQ(box.button(QMessageBox::No)->text(), "&No");
+            QTest::keyClick(&box, Qt::Key_Escape);
+        });
+        EXPECT_EQ(answer, IDNO) << style;
     }
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+namespace velk {
+
+/// The program's own viewer for its help pages, for desktops that have no web
+/// browser to show them.
+class HelpViewer {
+public:
+    virtual ~HelpViewer() = default;
+    /// Shows the page at `path` (links between pages work) over `owner` and returns
+    /// when the user has closed it.
+    virtual void showPage(const std::string& path, QWidget* owner) = 0;
+};
+
+/// Installs the viewer used from now on; null means none (programs without windows).
+void setHelpViewer(HelpViewer* viewer);
+
+/// The viewer in use, or null.
+HelpViewer* helpViewer();
+
+} // namespace velk
