@@ -51,29 +51,67 @@ constexpr Layout makeLayout()
 
 inline constexpr Layout kLayout = makeLayout();
 
-// One stage of the 64 x 64 transpose in every lane: the high J bits of each 2J-bit
-// group of row k trade places with the low J bits of row k + J.
+// One stage of the 64 x 64 transpose in every lane, on two rows held in
+// registers: the high J bits of each 2J-bit group of `low` trade places with the
+// low J bits of `high`.
 template <int J, class V>
-inline void transposeStage(V* rows, std::uint64_t mask)
+inline void transposeStage(V& low, V& high)
 {
-    const V m = V::broadcast(mask);
-    for (int k = 0; k < 64; k = ((k | J) + 1) & ~J) {
-        V t = (rows[k].template shiftRight<J>() ^ rows[k | J]) & m;
-        rows[k | J] ^= t;
-        rows[k] ^= t.template shiftLeft<J>();
-    }
+    constexpr std::uint64_t masks[] = {0x5555555555555555ull, 0x3333333333333333ull, 0x0F0F0F0F0F0F0F0Full,
+                                       0x00FF00FF00FF00FFull, 0x0000FFFF0000FFFFull, 0x00000000FFFFFFFFull};
+    constexpr int log = J == 1 ? 0 : J == 2 ? 1 : J == 4 ? 2 : J == 8 ? 3 : J == 16 ? 4 : 5;
+    const V m = V::broadcast(masks[log]);
+    V t = (low.template shiftRight<J>() ^ high) & m;
+    high ^= t;
+    low ^= t.template shiftLeft<J>();
 }
 
-// Row r bit p becomes row p bit r, lane by lane; it is its own inverse.
-template <class V>
-inline void transpose(V* rows)
+// Three stages of the transpose over the eight rows base + Stride * i, kept in
+// registers: the stages for row-index bits Stride, 2 Stride and 4 Stride. The six
+// stages commute, so two passes (Stride 8, then 1, or the other way round) make
+// the whole transpose with one load and one store per row and pass, instead of
+// one per row and stage.
+template <int Stride, class V, class Load, class Store>
+inline void transposeGroup(int base, Load load, Store store)
 {
-    transposeStage<32>(rows, 0x00000000FFFFFFFFull);
-    transposeStage<16>(rows, 0x0000FFFF0000FFFFull);
-    transposeStage<8>(rows, 0x00FF00FF00FF00FFull);
-    transposeStage<4>(rows, 0x0F0F0F0F0F0F0F0Full);
-    transposeStage<2>(rows, 0x3333333333333333ull);
-    transposeStage<1>(rows, 0x5555555555555555ull);
+    V r[8];
+    for (int i = 0; i < 8; ++i)
+        r[i] = load(base + Stride * i);
+    for (int i = 0; i < 4; ++i)
+        transposeStage<4 * Stride>(r[i], r[i + 4]);
+    for (int i : {0, 1, 4, 5})
+        transposeStage<2 * Stride>(r[i], r[i + 2]);
+    for (int i : {0, 2, 4, 6})
+        transposeStage<Stride>(r[i], r[i + 1]);
+    for (int i = 0; i < 8; ++i)
+        store(base + Stride * i, r[i]);
+}
+
+// Rows read from `in` (row r at in + rowBytes * r) into slices: slice p holds bit
+// p of every row.
+template <class V>
+inline void transposeIn(const std::uint8_t* in, V* s)
+{
+    constexpr std::size_t rowBytes = 8 * V::kLanes;
+    for (int k = 0; k < 8; ++k)
+        transposeGroup<8, V>(
+            k, [&](int row) { return V::load(in + rowBytes * row); }, [&](int row, V v) { s[row] = v; });
+    for (int g = 0; g < 8; ++g)
+        transposeGroup<1, V>(
+            8 * g, [&](int row) { return s[row]; }, [&](int row, V v) { s[row] = v; });
+}
+
+// The inverse of transposeIn (the transpose is its own inverse).
+template <class V>
+inline void transposeOut(V* s, std::uint8_t* out)
+{
+    constexpr std::size_t rowBytes = 8 * V::kLanes;
+    for (int g = 0; g < 8; ++g)
+        transposeGroup<1, V>(
+            8 * g, [&](int row) { return s[row]; }, [&](int row, V v) { s[row] = v; });
+    for (int k = 0; k < 8; ++k)
+        transposeGroup<8, V>(
+            k, [&](int row) { return s[row]; }, [&](int row, V v) { v.store(out + rowBytes * row); });
 }
 
 // One S-box of one round: six bits of the source half through E and the round
@@ -156,14 +194,10 @@ inline void runBatches(const BitslicedJob& job, const std::uint8_t* in, std::uin
     constexpr std::size_t rowBytes = 8 * V::kLanes;
     alignas(64) V s[64];
     for (std::size_t batch = 0; batch < batches; ++batch) {
-        for (int row = 0; row < 64; ++row)
-            s[row] = V::load(in + rowBytes * row);
-        transpose(s);
+        transposeIn(in, s);
         for (int stage = 0; stage < job.stages; ++stage)
             runStage<Set>(s, job.keys[stage], job.decrypt[stage]);
-        transpose(s);
-        for (int row = 0; row < 64; ++row)
-            s[row].store(out + rowBytes * row);
+        transposeOut(s, out);
         in += 64 * rowBytes;
         out += 64 * rowBytes;
     }
