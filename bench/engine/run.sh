@@ -128,7 +128,7 @@ for ((round = 1; round <= rounds; round++)); do
   best_shm=$(least "$t" "$best_shm")
 done
 rm -rf "$shm"
-printf '  3DES encrypt on tmpfs, %s cores: velk %6ss (cpu %ss)  = ratio %s of the copy; the disk run takes %s x this\n' \
+printf '  3DES encrypt on tmpfs (the processor limit, %s cores): velk %6ss (cpu %ss)  ratio %s to copy + fsync; disk run / tmpfs run %s\n' \
   "$(nproc)" "$best_shm" "$cpu_shm" "$(ratio "$best_shm" "$best_3des_copy")" "$(ratio "$best_3des_enc" "$best_shm")"
 rm -f "$plain" "$work/orig.bin"
 
