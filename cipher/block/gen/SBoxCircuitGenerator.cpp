@@ -233,8 +233,9 @@ std::uint64_t evaluate(Op op, std::uint64_t x, std::uint64_t y)
 // matters; once the whole circuit stands, every table is known in full. A gate
 // whose operands are used by nothing else can then often be rebuilt as one gate
 // (or found as one signal) over other signals that exist anyway, and its old
-// operands disappear. Repeated until no gate gets cheaper; only earlier signals are
-// used, so the order stays a valid evaluation order.
+// operands disappear. Repeated until no gate gets cheaper; any signal that does
+// not itself need the gate may serve, and the gates are put back in an order in
+// which each comes after its operands.
 void compact(Circuit& c)
 {
     const int n = static_cast<int>(c.gates.size());
@@ -272,21 +273,48 @@ void compact(Circuit& c)
                 if (c.gates[x].b >= 0)
                     stack.push_back(c.gates[x].b);
             }
-            if (gain == 0)
-                continue;
             const std::uint64_t target = c.gates[g].table;
-            auto alive = [&](int x) { return !dead[x] && !freed[x]; };
+            // Signals that need g cannot stand in for it.
+            std::vector<bool> needsG(n, false);
+            needsG[g] = true;
+            for (bool grew = true; grew;) {
+                grew = false;
+                for (int h = 6; h < n; ++h)
+                    if (!dead[h] && !needsG[h] && (needsG[c.gates[h].a] || (c.gates[h].b >= 0 && needsG[c.gates[h].b])))
+                        needsG[h] = grew = true;
+            }
+            auto usable = [&](int x) { return !dead[x] && !freed[x] && !needsG[x]; };
             bool found = false;
-            for (int x = 0; x < g && !found; ++x) {
-                if (!alive(x))
+            for (int x = 0; x < n && !found; ++x) {
+                if (!usable(x))
+                    continue;
+                if (c.gates[x].table == target) {
+                    // g is x already: its users take x, and g goes with its operands.
+                    for (int h = 6; h < n; ++h) {
+                        if (dead[h])
+                            continue;
+                        if (c.gates[h].a == g)
+                            c.gates[h].a = x;
+                        if (c.gates[h].b == g)
+                            c.gates[h].b = x;
+                    }
+                    for (int& o : c.outputs)
+                        if (o == g)
+                            o = x;
+                    dead[g] = true;
+                    found = true;
+                    break;
+                }
+                // Rebuilding g as a gate only pays when operands of its go.
+                if (gain == 0)
                     continue;
                 if (~c.gates[x].table == target) {
                     c.gates[g] = {target, Op::Not, x, -1};
                     found = true;
                     break;
                 }
-                for (int y = 0; y < g && !found; ++y) {
-                    if (y == x || !alive(y))
+                for (int y = 0; y < n && !found; ++y) {
+                    if (y == x || !usable(y))
                         continue;
                     for (Op op : {Op::And, Op::Or, Op::Xor, Op::AndNot}) {
                         if (op != Op::AndNot && y < x)
@@ -307,21 +335,28 @@ void compact(Circuit& c)
             }
         }
     }
-    // Renumber the living gates in their order.
+    // Renumber the living gates, each after its operands (a gate may now read
+    // a signal that used to come after it).
     std::vector<int> index(n, -1);
     std::vector<Gate> kept;
-    for (int g = 0; g < n; ++g) {
-        if (dead[g])
-            continue;
+    std::function<void(int)> place = [&](int g) {
+        if (index[g] >= 0)
+            return;
         Gate gate = c.gates[g];
         if (g >= 6) {
+            place(gate.a);
             gate.a = index[gate.a];
-            if (gate.b >= 0)
+            if (gate.b >= 0) {
+                place(gate.b);
                 gate.b = index[gate.b];
+            }
         }
         index[g] = static_cast<int>(kept.size());
         kept.push_back(gate);
-    }
+    };
+    for (int g = 0; g < n; ++g)
+        if (!dead[g])
+            place(g);
     for (int& o : c.outputs)
         o = index[o];
     c.gates = std::move(kept);
