@@ -1,5 +1,9 @@
 // VELK's DES and Triple DES against OpenSSL's libcrypto on one core, over the same
 // 16 MiB buffer, in one run; prints the throughput ratios at the end.
+// The bitsliced paths are also set against john's bitsliced descrypt, run in the same
+// process's run on one thread (bench/block/setup.sh installs it): a descrypt crypt is
+// 25 DES encryptions of one 8-byte block, so crypts per second x 200 are its bytes per
+// core-second. Goals: SSE2 at least 1.0 of john, AVX2 at least 1.8.
 
 // OpenSSL 3 deprecates the DES_* calls; they are still the plain ECB yardstick.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -11,8 +15,10 @@
 #include <openssl/des.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -109,6 +115,36 @@ void OpenSslTripleDes(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBufferBytes);
 }
 
+// john's "Many salts" rate of descrypt in crypts per CPU second ("c/s virtual"): the
+// bitsliced rounds with the key setup spread over many hashes, as near to bulk DES
+// as its self-test gets. None when john is missing or says something else.
+std::optional<double> johnDescryptCryptsPerCpuSecond(std::string& report)
+{
+    FILE* pipe = popen("OMP_NUM_THREADS=1 PATH=\"$PATH:/usr/sbin\" john --test=5 --format=descrypt 2>&1", "r");
+    if (!pipe)
+        return std::nullopt;
+    std::optional<double> rate;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        report += line;
+        const char* many = std::strstr(line, "Many salts:");
+        const char* real = std::strstr(line, "c/s real,");
+        if (!many || !real)
+            continue;
+        char* end = nullptr;
+        double value = std::strtod(real + std::strlen("c/s real,"), &end);
+        if (end && *end == 'K')
+            value *= 1e3;
+        else if (end && *end == 'M')
+            value *= 1e6;
+        if (value > 0)
+            rate = value;
+    }
+    if (pclose(pipe) != 0)
+        return std::nullopt;
+    return rate;
+}
+
 BENCHMARK(VelkDes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(OpenSslDes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(VelkTripleDes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -126,6 +162,21 @@ public:
             auto it = run.counters.find("bytes_per_second");
             if (it != run.counters.end())
                 m_rates[run.run_name.function_name] = it->second.value;
+        }
+    }
+
+    /// VELK's DES per core-second on each bitsliced path over john's descrypt.
+    void printJohnRatios(double johnCryptsPerSecond) const
+    {
+        const double johnBytes = johnCryptsPerSecond * 25 * 8;
+        std::printf("\n%-16s %12s %12s %8s %6s\n", "DES path", "VELK MB/s", "john MB/s", "ratio", "goal");
+        const std::pair<const char*, double> goals[] = {{"Sse2", 1.0}, {"Avx2", 1.8}, {"Avx512", 0}};
+        for (const auto& [path, goal] : goals) {
+            auto v = m_rates.find(std::string("VelkDes/") + path);
+            if (v == m_rates.end())
+                continue;
+            std::printf("%-16s %12.1f %12.1f %8.2f %6s\n", path, v->second / 1e6, johnBytes / 1e6,
+                        v->second / johnBytes, goal > 0 ? (goal == 1.0 ? "1.0" : "1.8") : "-");
         }
     }
 
@@ -158,6 +209,9 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     buffer();
+    // john first, alone: its figure must not share the core with VELK's.
+    std::string johnReport;
+    const std::optional<double> john = johnDescryptCryptsPerCpuSecond(johnReport);
     const std::pair<velk::CipherPath, const char*> paths[] = {
         {velk::CipherPath::Table, "Table"},
         {velk::CipherPath::Portable, "Portable"},
@@ -178,6 +232,12 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
+    if (john) {
+        std::printf("\njohn --test --format=descrypt, one thread:\n%s", johnReport.c_str());
+        reporter.printJohnRatios(*john);
+    } else {
+        std::printf("\nno john descrypt figure (bench/block/setup.sh installs john):\n%s", johnReport.c_str());
+    }
     benchmark::Shutdown();
     return 0;
 }

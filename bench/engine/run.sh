@@ -12,6 +12,11 @@
 # velk-cli is built in Release into BUILD_DIR (default: build-bench/ in the
 # repository); the files go to a fresh folder below BENCH_TMP (default /tmp),
 # which should be a real disk.
+# The processor's own limit is shown beside it: Triple DES encrypt of the same file on
+# tmpfs (TMPFS_DIR, default /dev/shm), all cores, no disk in the way; a disk ratio
+# near (tmpfs time / copy time) means the cipher, not the disk, sets the pace.
+# VELK_CIPHER_PATH=portable|sse2|avx2|avx512 forces velk-cli's cipher path, e.g. to
+# measure a machine without AVX-512 on one that has it.
 # Usage: bench/engine/run.sh [CIPHER_MIB] [WIPE_MIB] [MEMORY_MIB] (0 leaves a part out)
 set -euo pipefail
 
@@ -76,6 +81,7 @@ flags=$(grep -m1 '^flags' /proc/cpuinfo | tr ' ' '\n' |
 echo "engine benchmark, $(date -u +%FT%TZ), files in ${BENCH_TMP:-/tmp} ($(df -T "$work" | awk 'NR == 2 { print $2 }'))"
 echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "cpu flags: $flags"
+echo "cipher path: ${VELK_CIPHER_PATH:-widest the cpu runs}"
 echo "encrypt/decrypt: ${cipher_mib} MiB, best of $rounds rounds"
 
 plain="$work/plain.bin"
@@ -107,7 +113,23 @@ for cipher_case in "DES 1" "3DES 2"; do
     "$name" "$best_enc" "$cpu_enc" "$best_enc_copy" "$(ratio "$best_enc" "$best_enc_copy")"
   printf '  %-4s decrypt: velk %6ss (cpu %ss)  copy + fsync %6ss  ratio %s\n' \
     "$name" "$best_dec" "$cpu_dec" "$best_dec_copy" "$(ratio "$best_dec" "$best_dec_copy")"
+  [ "$name" = 3DES ] && { best_3des_enc=$best_enc; best_3des_copy=$best_enc_copy; }
 done
+
+# The processor's limit: the same Triple DES encrypt with both files in memory.
+shm="$(mktemp -d "${TMPFS_DIR:-/dev/shm}/velk-bench-XXXXXX")"
+trap 'rm -rf "$work" "$shm"' EXIT
+cp "$plain" "$shm/plain.bin"
+best_shm=""
+for ((round = 1; round <= rounds; round++)); do
+  rm -f "$shm/plain.bin.velf"
+  read -r t cpu <<< "$(velk_seconds encrypt --keys "$work/keys.velk" --key 2 --yes "$shm/plain.bin")"
+  [ "$(least "$t" "$best_shm")" != "$t" ] || cpu_shm=$cpu
+  best_shm=$(least "$t" "$best_shm")
+done
+rm -rf "$shm"
+printf '  3DES encrypt on tmpfs (the processor limit, %s cores): velk %6ss (cpu %ss)  ratio %s to copy + fsync; disk run / tmpfs run %s\n' \
+  "$(nproc)" "$best_shm" "$cpu_shm" "$(ratio "$best_shm" "$best_3des_copy")" "$(ratio "$best_3des_enc" "$best_shm")"
 rm -f "$plain" "$work/orig.bin"
 
 # The floor of a wipe: the same 35 flushed passes of unbuffered writes, then removal.

@@ -9,7 +9,8 @@
 // (unaligned); broadcast(uint64_t); ^ & | ~ and their assignments; andNot(a, b) =
 // ~a & b; shiftLeft<n>() and shiftRight<n>() within each 64-bit lane; kTernary,
 // and where it is true ternary<f>(a, b, c): any function f of three words, bit
-// (a << 2 | b << 1 | c) of f giving the result, which the S-boxes then use.
+// (a << 2 | b << 1 | c) of f giving the result, which the S-boxes then use;
+// optionally kWideKeys (see usesWideKeys).
 
 #include "cipher/block/BitslicedDes.h"
 #include "cipher/block/FipsTables.h"
@@ -17,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace velk::bitsliced {
 
@@ -51,35 +53,94 @@ constexpr Layout makeLayout()
 
 inline constexpr Layout kLayout = makeLayout();
 
-// One stage of the 64 x 64 transpose in every lane: the high J bits of each 2J-bit
-// group of row k trade places with the low J bits of row k + J.
+// One stage of the 64 x 64 transpose in every lane, on two rows held in
+// registers: the high J bits of each 2J-bit group of `low` trade places with the
+// low J bits of `high`.
 template <int J, class V>
-inline void transposeStage(V* rows, std::uint64_t mask)
+[[gnu::always_inline]] inline void transposeStage(V& low, V& high)
 {
-    const V m = V::broadcast(mask);
-    for (int k = 0; k < 64; k = ((k | J) + 1) & ~J) {
-        V t = (rows[k].template shiftRight<J>() ^ rows[k | J]) & m;
-        rows[k | J] ^= t;
-        rows[k] ^= t.template shiftLeft<J>();
-    }
+    constexpr std::uint64_t masks[] = {0x5555555555555555ull, 0x3333333333333333ull, 0x0F0F0F0F0F0F0F0Full,
+                                       0x00FF00FF00FF00FFull, 0x0000FFFF0000FFFFull, 0x00000000FFFFFFFFull};
+    constexpr int log = J == 1 ? 0 : J == 2 ? 1 : J == 4 ? 2 : J == 8 ? 3 : J == 16 ? 4 : 5;
+    const V m = V::broadcast(masks[log]);
+    V t = (low.template shiftRight<J>() ^ high) & m;
+    high ^= t;
+    low ^= t.template shiftLeft<J>();
 }
 
-// Row r bit p becomes row p bit r, lane by lane; it is its own inverse.
-template <class V>
-inline void transpose(V* rows)
+// Three stages of the transpose over eight rows kept in registers, row i read from
+// src + i * step and written to dst + i * step: the stages for row-index bits
+// Stride, 2 Stride and 4 Stride. The six stages commute, so two passes (Stride 8,
+// then 1, or the other way round) make the whole transpose with one load and one
+// store per row and pass, instead of one per row and stage.
+template <int Stride, class V>
+[[gnu::always_inline]] inline void transposeGroup(const std::uint8_t* src, std::uint8_t* dst, std::size_t step)
 {
-    transposeStage<32>(rows, 0x00000000FFFFFFFFull);
-    transposeStage<16>(rows, 0x0000FFFF0000FFFFull);
-    transposeStage<8>(rows, 0x00FF00FF00FF00FFull);
-    transposeStage<4>(rows, 0x0F0F0F0F0F0F0F0Full);
-    transposeStage<2>(rows, 0x3333333333333333ull);
-    transposeStage<1>(rows, 0x5555555555555555ull);
+    V r[8];
+    for (int i = 0; i < 8; ++i)
+        r[i] = V::load(src + step * i);
+    for (int i = 0; i < 4; ++i)
+        transposeStage<4 * Stride>(r[i], r[i + 4]);
+    for (int i : {0, 1, 4, 5})
+        transposeStage<2 * Stride>(r[i], r[i + 2]);
+    for (int i : {0, 2, 4, 6})
+        transposeStage<Stride>(r[i], r[i + 1]);
+    for (int i = 0; i < 8; ++i)
+        r[i].store(dst + step * i);
+}
+
+// Rows read from `in` (row r at in + sizeof(V) * r) into slices: slice p holds bit
+// p of every row.
+template <class V>
+inline void transposeIn(const std::uint8_t* in, V* s)
+{
+    auto* slices = reinterpret_cast<std::uint8_t*>(s);
+    for (int k = 0; k < 8; ++k)
+        transposeGroup<8, V>(in + sizeof(V) * k, slices + sizeof(V) * k, 8 * sizeof(V));
+    for (int g = 0; g < 8; ++g)
+        transposeGroup<1, V>(slices + 8 * sizeof(V) * g, slices + 8 * sizeof(V) * g, sizeof(V));
+}
+
+// The inverse of transposeIn (the transpose is its own inverse).
+template <class V>
+inline void transposeOut(V* s, std::uint8_t* out)
+{
+    auto* slices = reinterpret_cast<std::uint8_t*>(s);
+    for (int g = 0; g < 8; ++g)
+        transposeGroup<1, V>(slices + 8 * sizeof(V) * g, slices + 8 * sizeof(V) * g, sizeof(V));
+    for (int k = 0; k < 8; ++k)
+        transposeGroup<8, V>(slices + sizeof(V) * k, out + sizeof(V) * k, 8 * sizeof(V));
+}
+
+// Whether the rounds take their key bits as whole words of V made once per job
+// (V::kWideKeys): where broadcasting a 64-bit mask costs instructions of its own
+// (SSE2 has no one-instruction broadcast), the XOR then reads the key word
+// straight from memory. Elsewhere the 64-bit masks are broadcast as they are read.
+template <class V>
+constexpr bool usesWideKeys()
+{
+    if constexpr (requires { V::kWideKeys; })
+        return V::kWideKeys;
+    else
+        return false;
+}
+
+template <class V>
+using KeyWord = std::conditional_t<usesWideKeys<V>(), V, std::uint64_t>;
+
+template <class V>
+[[gnu::always_inline]] inline V keyWord(const KeyWord<V>& k)
+{
+    if constexpr (usesWideKeys<V>())
+        return k;
+    else
+        return V::broadcast(k);
 }
 
 // One S-box of one round: six bits of the source half through E and the round
 // key into box Box, its four outputs through P into the target half.
 template <SBoxCircuitSet Set, int Box, bool IntoLeft, class V>
-inline void applyBox(V* s, const std::uint64_t* key)
+inline void applyBox(V* s, const KeyWord<V>* key)
 {
     constexpr const int* source = IntoLeft ? kLayout.right : kLayout.left;
     constexpr const int* target = IntoLeft ? kLayout.left : kLayout.right;
@@ -93,13 +154,13 @@ inline void applyBox(V* s, const std::uint64_t* key)
     constexpr int o1 = target[kLayout.pInverse[4 * Box + 1]];
     constexpr int o2 = target[kLayout.pInverse[4 * Box + 2]];
     constexpr int o3 = target[kLayout.pInverse[4 * Box + 3]];
-    const std::uint64_t* k = key + 6 * Box;
-    V a0 = s[i0] ^ V::broadcast(k[0]);
-    V a1 = s[i1] ^ V::broadcast(k[1]);
-    V a2 = s[i2] ^ V::broadcast(k[2]);
-    V a3 = s[i3] ^ V::broadcast(k[3]);
-    V a4 = s[i4] ^ V::broadcast(k[4]);
-    V a5 = s[i5] ^ V::broadcast(k[5]);
+    const KeyWord<V>* k = key + 6 * Box;
+    V a0 = s[i0] ^ keyWord<V>(k[0]);
+    V a1 = s[i1] ^ keyWord<V>(k[1]);
+    V a2 = s[i2] ^ keyWord<V>(k[2]);
+    V a3 = s[i3] ^ keyWord<V>(k[3]);
+    V a4 = s[i4] ^ keyWord<V>(k[4]);
+    V a5 = s[i5] ^ keyWord<V>(k[5]);
     if constexpr (V::kTernary) {
         if constexpr (Set == SBoxCircuitSet::Velk)
             applySBoxLut3Velk<Box>(a0, a1, a2, a3, a4, a5, s[o0], s[o1], s[o2], s[o3]);
@@ -114,7 +175,7 @@ inline void applyBox(V* s, const std::uint64_t* key)
 
 // L ^= f(R, K) when IntoLeft, else R ^= f(L, K).
 template <SBoxCircuitSet Set, bool IntoLeft, class V>
-inline void halfRound(V* s, const std::uint64_t* key)
+inline void halfRound(V* s, const KeyWord<V>* key)
 {
     applyBox<Set, 0, IntoLeft>(s, key);
     applyBox<Set, 1, IntoLeft>(s, key);
@@ -129,7 +190,7 @@ inline void halfRound(V* s, const std::uint64_t* key)
 // Sixteen rounds, then the halves exchanged: the slices then hold IP of the DES
 // output, which is also what the next Triple DES stage starts from.
 template <SBoxCircuitSet Set, class V>
-inline void runStage(V* s, const std::uint64_t* keys, bool decrypt)
+inline void runStage(V* s, const KeyWord<V>* keys, bool decrypt)
 {
     if (!decrypt) {
         for (int round = 0; round < 16; round += 2) {
@@ -155,20 +216,29 @@ inline void runBatches(const BitslicedJob& job, const std::uint8_t* in, std::uin
 {
     constexpr std::size_t rowBytes = 8 * V::kLanes;
     alignas(64) V s[64];
+    const KeyWord<V>* keys[3] = {};
+    alignas(64) KeyWord<V> wide[usesWideKeys<V>() ? 3 * 768 : 1];
+    for (int stage = 0; stage < job.stages; ++stage) {
+        if constexpr (usesWideKeys<V>()) {
+            for (int i = 0; i < 768; ++i)
+                wide[768 * stage + i] = V::broadcast(job.keys[stage][i]);
+            keys[stage] = wide + 768 * stage;
+        } else {
+            keys[stage] = job.keys[stage];
+        }
+    }
     for (std::size_t batch = 0; batch < batches; ++batch) {
-        for (int row = 0; row < 64; ++row)
-            s[row] = V::load(in + rowBytes * row);
-        transpose(s);
+        transposeIn(in, s);
         for (int stage = 0; stage < job.stages; ++stage)
-            runStage<Set>(s, job.keys[stage], job.decrypt[stage]);
-        transpose(s);
-        for (int row = 0; row < 64; ++row)
-            s[row].store(out + rowBytes * row);
+            runStage<Set>(s, keys[stage], job.decrypt[stage]);
+        transposeOut(s, out);
         in += 64 * rowBytes;
         out += 64 * rowBytes;
     }
-    // The slices held the caller's plaintext.
+    // The slices held the caller's plaintext, the wide words its round keys.
     secureZero(s, sizeof s);
+    if constexpr (usesWideKeys<V>())
+        secureZero(wide, sizeof(KeyWord<V>) * 768 * static_cast<std::size_t>(job.stages));
 }
 
 template <class V>

@@ -15,6 +15,7 @@ namespace {
 struct Word128 {
     static constexpr int kLanes = 2;
     static constexpr bool kTernary = false;
+    static constexpr bool kWideKeys = true;
     __m128i v;
 
     static Word128 load(const std::uint8_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }

@@ -1,6 +1,8 @@
 #include "cipher/block/CipherPath.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 namespace velk {
 
@@ -31,7 +33,55 @@ bool cpuHasAvx2() { return false; }
 bool cpuHasSse2() { return false; }
 #endif
 
+CipherPath widestSupportedPath()
+{
+    if (cpuHasAvx512())
+        return CipherPath::Avx512;
+    if (cpuHasAvx2())
+        return CipherPath::Avx2;
+    if (cpuHasSse2())
+        return CipherPath::Sse2;
+    return CipherPath::Portable;
+}
+
+const char* nameOf(CipherPath path)
+{
+    switch (path) {
+    case CipherPath::Table: return "table";
+    case CipherPath::Portable: return "portable";
+    case CipherPath::Sse2: return "sse2";
+    case CipherPath::Avx2: return "avx2";
+    case CipherPath::Avx512: return "avx512";
+    case CipherPath::Auto: break;
+    }
+    return "auto";
+}
+
 } // namespace
+
+std::optional<CipherPath> cipherPathNamed(std::string_view name)
+{
+    for (CipherPath path : {CipherPath::Table, CipherPath::Portable, CipherPath::Sse2,
+                            CipherPath::Avx2, CipherPath::Avx512})
+        if (name == nameOf(path))
+            return path;
+    return std::nullopt;
+}
+
+CipherPath automaticCipherPath(const char* requested)
+{
+    const CipherPath widest = widestSupportedPath();
+    if (!requested || !*requested)
+        return widest;
+    const std::optional<CipherPath> path = cipherPathNamed(requested);
+    if (path && cipherPathSupported(*path))
+        return *path;
+    // A forced path this CPU cannot run would end in an illegal instruction.
+    std::fprintf(stderr, "velk: %s=%s: %s; using %s\n", kCipherPathVariable, requested,
+                 path ? "this processor cannot run that path" : "not a path (table, portable, sse2, avx2, avx512)",
+                 nameOf(widest));
+    return widest;
+}
 
 bool cipherPathSupported(CipherPath path)
 {
@@ -63,13 +113,8 @@ CipherPath activeCipherPath()
     CipherPath path = g_path.load(std::memory_order_relaxed);
     if (path != CipherPath::Auto)
         return path;
-    if (cpuHasAvx512())
-        return CipherPath::Avx512;
-    if (cpuHasAvx2())
-        return CipherPath::Avx2;
-    if (cpuHasSse2())
-        return CipherPath::Sse2;
-    return CipherPath::Portable;
+    static const CipherPath automatic = automaticCipherPath(std::getenv(kCipherPathVariable));
+    return automatic;
 }
 
 } // namespace velk

@@ -9,6 +9,8 @@
 // set). Failing that it is split on an input v as f = f0 ^ (v & d) (or with ~v),
 // where f0 only has to be right where v = 0 and d only where v = 1; which input to
 // split on is chosen by trying each near the top and greedily further down.
+// Every order of the four outputs is tried; each finished circuit is then
+// compacted (see compact) before the smallest is kept.
 
 #include "Lut3CircuitBuilder.h"
 #include "TruthTables.h"
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <string>
@@ -213,6 +216,152 @@ std::array<std::uint64_t, 4> outputTables(const velk::SBoxTable& table, int box)
     return out;
 }
 
+std::uint64_t evaluate(Op op, std::uint64_t x, std::uint64_t y)
+{
+    switch (op) {
+    case Op::Not: return ~x;
+    case Op::And: return x & y;
+    case Op::Or: return x | y;
+    case Op::Xor: return x ^ y;
+    case Op::AndNot: return ~x & y;
+    case Op::Input: break;
+    }
+    return 0;
+}
+
+// The split search fixes each gate's operands while only part of its truth table
+// matters; once the whole circuit stands, every table is known in full. A gate
+// whose operands are used by nothing else can then often be rebuilt as one gate
+// (or found as one signal) over other signals that exist anyway, and its old
+// operands disappear. Repeated until no gate gets cheaper; any signal that does
+// not itself need the gate may serve, and the gates are put back in an order in
+// which each comes after its operands.
+void compact(Circuit& c)
+{
+    const int n = static_cast<int>(c.gates.size());
+    std::vector<bool> dead(n, false);
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::vector<int> uses(n, 0);
+        for (int g = 6; g < n; ++g) {
+            if (dead[g])
+                continue;
+            uses[c.gates[g].a]++;
+            if (c.gates[g].b >= 0)
+                uses[c.gates[g].b]++;
+        }
+        for (int o : c.outputs)
+            uses[o]++;
+        for (int g = 6; g < n && !changed; ++g) {
+            if (dead[g])
+                continue;
+            // What dies if g stops using its operands.
+            std::vector<bool> freed(n, false);
+            std::vector<int> left = uses;
+            std::vector<int> stack = {c.gates[g].a};
+            if (c.gates[g].b >= 0)
+                stack.push_back(c.gates[g].b);
+            int gain = 0;
+            while (!stack.empty()) {
+                int x = stack.back();
+                stack.pop_back();
+                if (x < 6 || --left[x] > 0 || freed[x])
+                    continue;
+                freed[x] = true;
+                ++gain;
+                stack.push_back(c.gates[x].a);
+                if (c.gates[x].b >= 0)
+                    stack.push_back(c.gates[x].b);
+            }
+            const std::uint64_t target = c.gates[g].table;
+            // Signals that need g cannot stand in for it.
+            std::vector<bool> needsG(n, false);
+            needsG[g] = true;
+            for (bool grew = true; grew;) {
+                grew = false;
+                for (int h = 6; h < n; ++h)
+                    if (!dead[h] && !needsG[h] && (needsG[c.gates[h].a] || (c.gates[h].b >= 0 && needsG[c.gates[h].b])))
+                        needsG[h] = grew = true;
+            }
+            auto usable = [&](int x) { return !dead[x] && !freed[x] && !needsG[x]; };
+            bool found = false;
+            for (int x = 0; x < n && !found; ++x) {
+                if (!usable(x))
+                    continue;
+                if (c.gates[x].table == target) {
+                    // g is x already: its users take x, and g goes with its operands.
+                    for (int h = 6; h < n; ++h) {
+                        if (dead[h])
+                            continue;
+                        if (c.gates[h].a == g)
+                            c.gates[h].a = x;
+                        if (c.gates[h].b == g)
+                            c.gates[h].b = x;
+                    }
+                    for (int& o : c.outputs)
+                        if (o == g)
+                            o = x;
+                    dead[g] = true;
+                    found = true;
+                    break;
+                }
+                // Rebuilding g as a gate only pays when operands of its go.
+                if (gain == 0)
+                    continue;
+                if (~c.gates[x].table == target) {
+                    c.gates[g] = {target, Op::Not, x, -1};
+                    found = true;
+                    break;
+                }
+                for (int y = 0; y < n && !found; ++y) {
+                    if (y == x || !usable(y))
+                        continue;
+                    for (Op op : {Op::And, Op::Or, Op::Xor, Op::AndNot}) {
+                        if (op != Op::AndNot && y < x)
+                            continue;
+                        if (evaluate(op, c.gates[x].table, c.gates[y].table) == target) {
+                            c.gates[g] = {target, op, x, y};
+                            found = true;
+                            break;
+                        }
+                    }
+                }
+            }
+            if (found) {
+                for (int x = 0; x < n; ++x)
+                    if (freed[x])
+                        dead[x] = true;
+                changed = true;
+            }
+        }
+    }
+    // Renumber the living gates, each after its operands (a gate may now read
+    // a signal that used to come after it).
+    std::vector<int> index(n, -1);
+    std::vector<Gate> kept;
+    std::function<void(int)> place = [&](int g) {
+        if (index[g] >= 0)
+            return;
+        Gate gate = c.gates[g];
+        if (g >= 6) {
+            place(gate.a);
+            gate.a = index[gate.a];
+            if (gate.b >= 0) {
+                place(gate.b);
+                gate.b = index[gate.b];
+            }
+        }
+        index[g] = static_cast<int>(kept.size());
+        kept.push_back(gate);
+    };
+    for (int g = 0; g < n; ++g)
+        if (!dead[g])
+            place(g);
+    for (int& o : c.outputs)
+        o = index[o];
+    c.gates = std::move(kept);
+}
+
 // Tries every order of the four outputs (later outputs reuse earlier gates) and
 // keeps the smallest circuit.
 Circuit buildCircuit(const std::array<std::uint64_t, 4>& targets)
@@ -224,8 +373,10 @@ Circuit buildCircuit(const std::array<std::uint64_t, 4>& targets)
         std::array<int, 4> outputs{};
         for (int m : order)
             outputs[m] = builder.build(targets[m], kAll, 0x3F, 0);
-        if (best.gates.empty() || builder.size() < best.gates.size())
-            best = {builder.gates(), outputs};
+        Circuit c{builder.gates(), outputs};
+        compact(c);
+        if (best.gates.empty() || c.gates.size() < best.gates.size())
+            best = std::move(c);
     } while (std::next_permutation(order.begin(), order.end()));
     return best;
 }
@@ -258,15 +409,74 @@ std::string name(int g)
     return g < 6 ? "a" + std::to_string(g) : "t" + std::to_string(g);
 }
 
-void emit(std::ostream& out, const std::string& function, const Circuit& c)
+// The order the gates are written in is the order the compiler keeps them in, so it
+// decides how many values are alive at once: with 16 vector registers, every
+// value beyond them is a spill. Each output is written depth first (of a gate's
+// two operands the one with more gates still to write first, as in Sethi-Ullman
+// numbering) and XORed into its slice as soon as it is known.
+std::vector<int> evaluationOrder(const Circuit& c, std::vector<bool>& placed)
 {
-    out << "// " << c.gates.size() - 6 << " gates\n";
+    std::vector<int> order;
+    std::vector<int> outputsByIndex(c.outputs.begin(), c.outputs.end());
+    std::sort(outputsByIndex.begin(), outputsByIndex.end());
+    auto pending = [&](int g) {
+        std::vector<bool> seen(c.gates.size(), false);
+        int count = 0;
+        std::vector<int> stack = {g};
+        while (!stack.empty()) {
+            int x = stack.back();
+            stack.pop_back();
+            if (x < 6 || placed[x] || seen[x])
+                continue;
+            seen[x] = true;
+            ++count;
+            stack.push_back(c.gates[x].a);
+            if (c.gates[x].b >= 0)
+                stack.push_back(c.gates[x].b);
+        }
+        return count;
+    };
+    std::function<void(int)> visit = [&](int g) {
+        if (g < 6 || placed[g])
+            return;
+        int first = c.gates[g].a, second = c.gates[g].b;
+        if (second >= 0 && pending(second) > pending(first))
+            std::swap(first, second);
+        visit(first);
+        if (second >= 0)
+            visit(second);
+        placed[g] = true;
+        order.push_back(g);
+    };
+    for (int o : outputsByIndex) {
+        visit(o);
+        order.push_back(-1 - o); // the output's XOR
+    }
+    return order;
+}
+
+// Returns the number of gates written (those no output needs are left out).
+int emit(std::ostream& out, const std::string& function, const Circuit& c)
+{
+    std::vector<bool> placed(c.gates.size(), false);
+    const std::vector<int> order = evaluationOrder(c, placed);
+    const int gates = static_cast<int>(std::count(placed.begin(), placed.end(), true));
+    out << "// " << gates << " gates\n";
     out << "template <class V>\ninline void " << function
         << "(V a0, V a1, V a2, V a3, V a4, V a5, V& o0, V& o1, V& o2, V& o3)\n{\n";
-    for (std::size_t g = 6; g < c.gates.size(); ++g) {
+    std::vector<bool> written(4, false);
+    for (int g : order) {
+        if (g < 0) {
+            for (int m = 0; m < 4; ++m)
+                if (!written[m] && c.outputs[m] == -1 - g) {
+                    out << "    o" << m << " ^= " << name(-1 - g) << ";\n";
+                    written[m] = true;
+                }
+            continue;
+        }
         const Gate& gate = c.gates[g];
         std::string a = name(gate.a), b = gate.b >= 0 ? name(gate.b) : "";
-        out << "    const V " << name(static_cast<int>(g)) << " = ";
+        out << "    const V " << name(g) << " = ";
         switch (gate.op) {
         case Op::Not: out << "~" << a; break;
         case Op::And: out << a << " & " << b; break;
@@ -277,9 +487,8 @@ void emit(std::ostream& out, const std::string& function, const Circuit& c)
         }
         out << ";\n";
     }
-    for (int m = 0; m < 4; ++m)
-        out << "    o" << m << " ^= " << name(c.outputs[m]) << ";\n";
     out << "}\n\n";
+    return gates;
 }
 
 // Both circuits of one S-box as source text, each checked against the table.
@@ -299,8 +508,7 @@ CircuitText buildCircuits(const std::string& function, const std::array<std::uin
         return text;
     }
     std::ostringstream source;
-    emit(source, function, c);
-    text.gates = static_cast<int>(c.gates.size()) - 6;
+    text.gates = emit(source, function, c);
 
     const velk::gen::Lut3Circuit lut3 = velk::gen::buildLut3Circuit(targets);
     if (!velk::gen::checkLut3Circuit(lut3, targets)) {

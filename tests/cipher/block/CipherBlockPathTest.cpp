@@ -162,5 +162,25 @@ TEST(CipherBlockPathChoice, AutoPicksAPathThisCpuRuns)
     }
 }
 
+// The environment switch: a named path is used where the CPU runs it, and
+// anything else falls back to the widest path instead of failing at the first
+// instruction the CPU lacks.
+TEST(CipherBlockPathChoice, EnvironmentChoosesWhatAutoMeans)
+{
+    const CipherPath widest = automaticCipherPath(nullptr);
+    EXPECT_TRUE(cipherPathSupported(widest));
+    EXPECT_EQ(automaticCipherPath(""), widest);
+    for (const PathCase& c : kPaths) {
+        std::string name = c.name;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        ASSERT_EQ(cipherPathNamed(name), c.path) << name;
+        EXPECT_EQ(automaticCipherPath(name.c_str()), cipherPathSupported(c.path) ? c.path : widest) << name;
+    }
+    for (const char* wrong : {"auto", "AVX2", "avx", " sse2", "sse2 "}) {
+        EXPECT_EQ(cipherPathNamed(wrong), std::nullopt) << wrong;
+        EXPECT_EQ(automaticCipherPath(wrong), widest) << wrong;
+    }
+}
+
 } // namespace
 } // namespace velk
