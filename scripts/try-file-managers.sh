@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Tries VELK's context-menu entries in the real file managers, as a user would: each of
-# Thunar, Nemo, Nautilus and Dolphin is started on a virtual display, a plain file and a
-# .velf are right-clicked, and Encrypt and View are run through the menu. Screenshots
-# land in the output folder (default: try-file-managers/ in the current folder).
+# Thunar, Nemo, Nautilus and Dolphin is started on a virtual display, a plain file, a
+# .velf and a folder are right-clicked, and Encrypt and View are chosen from the menu
+# with the keyboard (the key paths are those of Debian 12's versions). Screenshots land
+# in the output folder (default: try-file-managers/ in the current folder); look at
+# them: the checks it prints are only as good as its waits on a busy machine.
 # Not part of CI: it installs the four file managers, which take a while.
 #   bash scripts/try-file-managers.sh [--install-only] [OUTPUT-FOLDER] [thunar nemo nautilus dolphin]
 set -euo pipefail
@@ -68,22 +70,30 @@ choose_key() {
   [ -n "$window" ] || return 1
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$window")"
-  xdotool mousemove $((X + 60)) $((Y + 128)) click 1
-  sleep 0.5
-  xdotool key Return
+  xdotool mousemove $((X + 60)) $((Y + 134)) click 1 # the first row
+  sleep 1
+  xdotool mousemove $((X + 486)) $((Y + 50)) click 1 # "OK use this one"
+  # Gone once the key is taken.
+  for _ in $(seq 30); do
+    xdotool search --onlyvisible --name "Keys Management" >/dev/null 2>&1 || return 0
+    sleep 1
+  done
+  return 1
 }
 
-# Menus are walked with the keyboard from their last entry (End), near which each
-# file manager puts the entries of actions and extensions: how many times Up then
-# reaches Encrypt on a file and View on a .velf.
-declare -A ups=([thunar-file]=2 [thunar-velf]=1 [nautilus-file]=2 [nautilus-velf]=1
-                [nemo-file]=2 [nemo-velf]=1 [dolphin-file]=2 [dolphin-velf]=1)
+# Menus are walked with the keyboard, from their last entry (End) where a file
+# manager puts the entries of actions and extensions near the end, from the first
+# (Home) where it puts them near the start: the keys that reach Encrypt on a file
+# and View on a .velf (Nemo sorts the .velf entries by name).
+declare -A keys_to=(
+  [thunar-file]="End Up Up" [thunar-velf]="End Up"
+  [nautilus-file]="End Up Up" [nautilus-velf]="End Up"
+  [nemo-file]="Home Down Down Down" [nemo-velf]="Home Down Down Down Down"
+  [dolphin-file]="Up Up Up" [dolphin-velf]="Up Up")
 choose_entry() {
-  xdotool key End; sleep 0.2
-  for _ in $(seq "${ups[$1]}"); do xdotool key Up; sleep 0.2; done
+  for key in ${keys_to[$1]}; do xdotool key "$key"; sleep 0.2; done
   xdotool key Return
 }
-
 
 # A user of our own for each file manager: the real HOME is never touched.
 prepare_user() {
@@ -140,11 +150,13 @@ try_manager() {
   right_click End && shot "$fm-file-menu"
   # Encrypt through the menu: the keys window, the key, OK, then No to wiping.
   if choose_entry "$fm-file" && choose_key; then
-    sleep 3; shot "$fm-encrypt-done"
-    xdotool key Return # No: keep the original
+    # The question after the batch: keep the original (No, its default).
+    timeout 30 xdotool search --sync --onlyvisible --name "^VELK$" >/dev/null 2>&1 || true
+    sleep 1; shot "$fm-encrypt-done"
+    xdotool key Return
     sleep 2
   fi
-  [ -f "$HOME/Documents/report.txt.velf" ] && echo "$fm: report.txt.velf written" ||
+  [ -f "$HOME/Documents/report.txt.velf" ] && echo "$fm: Encrypt wrote report.txt.velf" ||
     echo "$fm: Encrypt wrote nothing" >&2
 
   # An encrypted file: all four entries. View opens the decrypted copy in the viewer.
@@ -152,10 +164,15 @@ try_manager() {
   if choose_entry "$fm-velf"; then
     sleep 2; xdotool key Return # Yes to the viewing warning
     choose_key
-    sleep 4; shot "$fm-view"
-    # The viewer ends; VELK wipes the copy.
-    xdotool search --onlyvisible --class xmessage key --window %1 Return 2>/dev/null || true
-    sleep 2
+    if timeout 30 xdotool search --sync --onlyvisible --class xmessage >/dev/null 2>&1; then
+      sleep 1; shot "$fm-view"
+      echo "$fm: View showed the decrypted copy"
+      # The viewer ends; VELK wipes the copy.
+      xdotool search --onlyvisible --class xmessage key --window %1 Return 2>/dev/null || true
+      sleep 3
+    else
+      shot "$fm-view"; echo "$fm: View showed nothing" >&2
+    fi
   fi
   if [ -n "$(ls -A "$XDG_RUNTIME_DIR/velk" 2>/dev/null)" ]; then
     echo "$fm: a view copy is left in $XDG_RUNTIME_DIR/velk" >&2
