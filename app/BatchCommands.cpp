@@ -151,7 +151,12 @@ bool BatchCommands::chooseKey()
 {
     if (bringOperationToFront() || !m_windows.keys)
         return false;
-    return m_windows.keys->exec() == QDialog::Accepted;
+    if (m_windows.keys->exec() != QDialog::Accepted)
+        return false;
+    // Stored at once, as Options' Save does, so that the file-manager entries and
+    // velk-cli use the key from now on; the exit writes it again.
+    SaveConfig(Config, m_windows.optionsButton);
+    return true;
 }
 
 void BatchCommands::options()

@@ -24,6 +24,11 @@
 
 namespace {
 
+// Shown when Save switches the shell integration on or off.
+constexpr const char* kRestartNote =
+    "WARNING: Thunar and Nautilus show the changed context-menu entries only after they "
+    "are restarted (thunar -q, nautilus -q). Dolphin and Nemo show them at once.";
+
 QGroupBox* makeGroup(const char* title, QWidget* parent)
 {
     auto* group = new QGroupBox(QString::fromLatin1(title), parent);
@@ -155,6 +160,7 @@ void TOptions_Form::OKBtnClick()
     velk::setFieldText(config.DefaultKeysPath, sizeof config.DefaultKeysPath, path);
     config.KeyIdCounter = parseCounter(Curr_ID->text().toStdString());
     namespace integration = velk::integration;
+    const bool wasActive = velk::isShellIntegrationActive();
     const std::vector<std::string> failed =
         ShellInt_Check->isChecked()
             ? integration::switchShellIntegrationOn(
@@ -162,11 +168,16 @@ void TOptions_Form::OKBtnClick()
             : integration::switchShellIntegrationOff();
     // The registry entries fail silently, as before; a file manager's action file
     // that could not be written or removed is worth knowing about.
+    std::string text;
     if (!failed.empty()) {
-        std::string text = "WARNING: The file-manager actions could not all be updated:";
+        text = "WARNING: The file-manager actions could not all be updated:";
         for (const std::string& line : failed)
             text += "\n" + line;
-        velk::showMessage(this, text, velk::kAppTitle, velk::MB_ICONWARNING);
     }
+    // Neither file manager offers a way to re-read its actions while it runs.
+    if (ShellInt_Check->isChecked() != wasActive)
+        text += (text.empty() ? "" : "\n\n") + std::string(kRestartNote);
+    if (!text.empty())
+        velk::showMessage(this, text, velk::kAppTitle, velk::MB_ICONWARNING);
     done(QDialog::Accepted);
 }

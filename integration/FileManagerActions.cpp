@@ -1,5 +1,6 @@
 #include "FileManagerActions.h"
 
+#include "NautilusExtensionSource.h"
 #include "ThunarActions.h"
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <glob.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +31,10 @@ std::string dataHome()
 std::string dolphinFolder() { return dataHome() + "/kio/servicemenus/"; }
 std::string nautilusFolder() { return dataHome() + "/nautilus/scripts/"; }
 std::string nemoFolder() { return dataHome() + "/nemo/actions/"; }
+std::string nautilusExtensionPath()
+{
+    return dataHome() + "/nautilus-python/extensions/" + kNautilusUserExtension;
+}
 
 // Dolphin offers a service menu for one set of types, so the entries come in two
 // files: one for every file, one for encrypted files.
@@ -87,7 +93,8 @@ std::string dolphinMenu(const std::string& shellHost, bool encrypted)
     menu << "# " << kMarker << ".\n"
          << "[Desktop Entry]\nType=Application\nName=VELK\nIcon=velk\nNoDisplay=true\n"
          << "Exec=" << invokeLine(execQuote(shellHost), execQuote(first->text), "%F") << "\n"
-         << "MimeType=" << (encrypted ? kEncryptedMimeType : "application/octet-stream") << ";\n"
+         // all/allfiles is every file and no folder.
+         << "MimeType=" << (encrypted ? kEncryptedMimeType : "all/allfiles") << ";\n"
          << "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\nX-KDE-Priority=TopLevel\nActions=" << ids
          << "\n"
          << actions.str();
@@ -103,6 +110,7 @@ std::string nautilusScript(const std::string& shellHost, const ActionEntry& entr
         // message box when the selection holds files that are not encrypted.
         out << "# Offered on every file by Nautilus: velk-shell refuses, in a message box,\n"
                "# a selection that holds files other than encrypted (.velf) ones.\n";
+    out << "# Nautilus offers scripts on folders too: velk-shell refuses them in a message box.\n";
     out << "exec " << invokeLine(shellQuote(shellHost), shellQuote(entry.text), "\"$@\"")
         << "\n";
     return out.str();
@@ -112,11 +120,12 @@ std::string nemoAction(const std::string& shellHost, const ActionEntry& entry)
 {
     std::ostringstream out;
     out << "# " << kMarker << ".\n"
-        << "[Nemo Action]\nActive=true\nName=" << entry.text << "\nComment=" << entry.helpText
+        << "[Nemo Action]\nActive=true\nName=" << entry.text << "\nComment=" << entry.description
         << "\nExec="
         << keyFileValue(invokeLine(shellQuote(shellHost), shellQuote(entry.text), "%F"))
         << "\nIcon-Name=velk\nSelection=NotNone\n"
-        << "Extensions=" << (entry.encryptedOnly ? "velf;" : "any;") << "\n";
+        // "nodirs" is every file and no folder.
+        << "Extensions=" << (entry.encryptedOnly ? "velf;" : "nodirs;") << "\n";
     return out.str();
 }
 
@@ -141,10 +150,22 @@ void removeOurFile(const std::string& path, std::vector<std::string>& errors)
         errors.push_back("cannot remove " + path + ": " + std::strerror(errno));
 }
 
+std::string nautilusExtension(const std::string& shellHost)
+{
+    std::string source = kNautilusExtensionSource;
+    const std::string placeholder = "\"@VELK_SHELL@\"";
+    if (const auto at = source.find(placeholder); at != std::string::npos)
+        source.replace(at, placeholder.size(), pythonQuote(shellHost));
+    return "# " + std::string(kMarker) + ".\n" + source;
+}
+
+enum class FileKind { Other, NautilusScript, NautilusExtension };
+
 struct ActionFile {
     std::string path;
     std::string bytes;
     unsigned mode;
+    FileKind kind = FileKind::Other;
 };
 
 std::vector<ActionFile> actionFiles(const std::string& shellHost)
@@ -154,13 +175,57 @@ std::vector<ActionFile> actionFiles(const std::string& shellHost)
     files.push_back({dolphinPath(false), dolphinMenu(shellHost, false), 0755});
     files.push_back({dolphinPath(true), dolphinMenu(shellHost, true), 0755});
     for (const ActionEntry& entry : kActionEntries)
-        files.push_back({nautilusPath(entry), nautilusScript(shellHost, entry), 0755});
+        files.push_back({nautilusPath(entry), nautilusScript(shellHost, entry), 0755,
+                         FileKind::NautilusScript});
     for (const ActionEntry& entry : kActionEntries)
         files.push_back({nemoPath(entry), nemoAction(shellHost, entry), 0644});
+    files.push_back({nautilusExtensionPath(), nautilusExtension(shellHost), 0644,
+                     FileKind::NautilusExtension});
     return files;
 }
 
+// Whether `file` is the Nautilus kind that is not in use.
+bool isOtherNautilusKind(const ActionFile& file, NautilusActions nautilus)
+{
+    if (file.kind == FileKind::Other)
+        return false;
+    return (file.kind == FileKind::NautilusExtension) != (nautilus == NautilusActions::Extension);
+}
+
 } // namespace
+
+NautilusActions detectNautilusActions()
+{
+    // python3-nautilus puts its loader among Nautilus's extension modules.
+    glob_t found{};
+    bool any = false;
+    for (const char* pattern : {"/usr/lib/*/nautilus/extensions-*/libnautilus-python.so",
+                                "/usr/lib*/nautilus/extensions-*/libnautilus-python.so"}) {
+        if (::glob(pattern, 0, nullptr, &found) == 0)
+            any = any || found.gl_pathc > 0;
+        ::globfree(&found);
+    }
+    return any ? NautilusActions::Extension : NautilusActions::Scripts;
+}
+
+std::string pythonQuote(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
 
 std::string shellQuote(const std::string& text)
 {
@@ -225,10 +290,24 @@ std::vector<std::string> actionFilePaths()
     return paths;
 }
 
-std::vector<std::string> writeFileManagerActions(const std::string& shellHost)
+std::vector<std::string> actionFilePaths(NautilusActions nautilus)
+{
+    std::vector<std::string> paths;
+    for (const ActionFile& file : actionFiles(std::string()))
+        if (!isOtherNautilusKind(file, nautilus))
+            paths.push_back(file.path);
+    return paths;
+}
+
+std::vector<std::string> writeFileManagerActions(const std::string& shellHost,
+                                                 NautilusActions nautilus)
 {
     std::vector<std::string> errors;
     for (const ActionFile& file : actionFiles(shellHost)) {
+        if (isOtherNautilusKind(file, nautilus)) {
+            removeOurFile(file.path, errors); // never both kinds: the entries would show twice
+            continue;
+        }
         struct stat info{};
         if (::lstat(file.path.c_str(), &info) == 0 && !carriesMarker(file.path)) {
             errors.push_back("not replacing " + file.path + ": it was not written by VELK");
@@ -272,6 +351,8 @@ std::vector<std::string> describeFileManagerActions()
                     + std::to_string(entries) + " in " + nautilusFolder());
     lines.push_back("Nemo actions: " + std::to_string(present(2 + entries, entries)) + " of "
                     + std::to_string(entries) + " in " + nemoFolder());
+    lines.push_back("Nautilus extension: " + std::to_string(present(2 + 2 * entries, 1))
+                    + " of 1 in " + nautilusExtensionPath());
     lines.push_back("Thunar actions: " + std::to_string(countThunarActions()) + " of "
                     + std::to_string(entries) + " in " + thunarActionsPath());
     return lines;

@@ -42,12 +42,13 @@ QByteArray ourActions(const std::string& shellHost)
         out += "<action>\n\t<icon>velk</icon>\n\t<name>" + xmlText(entry.text).toUtf8()
                + "</name>\n\t<unique-id>" + entry.id + "</unique-id>\n\t<command>"
                + xmlText(command).toUtf8() + "</command>\n\t<description>"
-               + xmlText(entry.helpText).toUtf8() + "</description>\n\t<patterns>"
+               + xmlText(entry.description).toUtf8() + "</description>\n\t<patterns>"
                + (entry.encryptedOnly ? "*.velf" : "*") + "</patterns>\n";
         if (entry.encryptedOnly)
             out += "\t<other-files/>\n";
         else
-            out += "\t<directories/>\n\t<audio-files/>\n\t<image-files/>\n\t<other-files/>\n"
+            // Every kind of file, and no <directories/>: folders get no entry.
+            out += "\t<audio-files/>\n\t<image-files/>\n\t<other-files/>\n"
                    "\t<text-files/>\n\t<video-files/>\n";
         out += "</action>\n";
     }

@@ -38,6 +38,20 @@ namespace {
 constexpr const char* kWindowCaption = "Keys Management";
 constexpr const char* kErrorCaption = "Key Management";
 
+// Whether two keys paths, as the settings and the path field hold them, name one file.
+bool sameKeysFile(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    const std::string first = velk::expandHome(a);
+    const std::string second = velk::expandHome(b);
+    struct stat one{};
+    struct stat two{};
+    if (::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &two) == 0)
+        return one.st_dev == two.st_dev && one.st_ino == two.st_ino;
+    return first == second;
+}
+
 QPushButton* makeButton(const char* name, const char* caption, QWidget* parent)
 {
     auto* button = new QPushButton(QString::fromLatin1(caption), parent);
@@ -220,6 +234,26 @@ void TKManag_Form::FormShow()
     Keys_Path->setText(QString::fromStdString(
         velk::fieldText(velk::Config.DefaultKeysPath, sizeof velk::Config.DefaultKeysPath)));
     readKeys(/*quietWhenMissing=*/true, /*reportSuccess=*/false);
+    selectStoredCurrentKey();
+}
+
+void TKManag_Form::selectStoredCurrentKey()
+{
+    const std::uint32_t id = velk::Config.CurrentKeyId;
+    if (id == 0 || m_keyStore.empty())
+        return;
+    const std::string stored =
+        velk::fieldText(velk::Config.CurrentKeysPath, sizeof velk::Config.CurrentKeysPath);
+    if (!sameKeysFile(stored, Keys_Path->text().toStdString()))
+        return; // an equal identifier in another file is another key
+    // The first record with the identifier, as choosing reads it back.
+    const auto found = std::find_if(m_keyStore.begin(), m_keyStore.end(),
+                                    [id](const velk::KeyRecord& r) { return r.KeyId == id; });
+    if (found == m_keyStore.end())
+        return;
+    QTreeWidgetItem* row = KeyList->topLevelItem(static_cast<int>(found - m_keyStore.begin()));
+    KeyList->setCurrentItem(row);
+    KeyList->scrollToItem(row);
 }
 
 void TKManag_Form::readKeys(bool quietWhenMissing, bool reportSuccess)

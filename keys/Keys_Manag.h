@@ -27,6 +27,7 @@ public:
     ~TKManag_Form() override;
 
     /// Fresh state and the default keys file, read without a message when it is missing.
+    /// When that file is the one the stored current key names, its row is selected.
     void FormShow();
     /// Empties the list (the KeyStore stays until the next showing).
     void FormClose();
@@ -59,6 +60,8 @@ private:
     /// Reads the keys file in Keys_Path; `quietWhenMissing` for the first read.
     void readKeys(bool quietWhenMissing, bool reportSuccess);
     void showAllRecords();
+    /// Selects the row of Config's current key when Keys_Path names its keys file.
+    void selectStoredCurrentKey();
     /// Empties the list; nothing is left to choose or remove.
     void clearRows();
     QTreeWidgetItem* appendRow(const velk::KeyRecord& record);

@@ -12,6 +12,13 @@ build="${VELK_BUILD_DIR:-$root/build}"
 # builds the tests.
 VELK_TARGETS="velk velk-cli velk-shell VelkMenu" "$root/scripts/build.sh"
 "$build/shellhost/velk-shell" --setup >/dev/null # context-menu module and the .velf class
+# The .velf type with its description and VELK's icon, for this user, as
+# 'cmake --install' puts them for everyone: file managers then show .velf files as
+# "VELK encrypted file" with VELK's icon.
+data="${XDG_DATA_HOME:-$HOME/.local/share}"
+install -D -m 0644 "$root/packaging/velk-mime.xml" "$data/mime/packages/velk.xml"
+install -D -m 0644 "$root/packaging/icons/velk.svg" "$data/icons/hicolor/scalable/apps/velk.svg"
+update-mime-database "$data/mime" >/dev/null
 
 if [ "${1:-}" = "--screenshot" ]; then
   out="${2:?usage: run.sh --screenshot FILE.png}"

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl time
   mingw-w64-tools shared-mime-info desktop-file-utils groff-base
   xvfb xauth
+  python3
 )
 # Callers may ask for more, e.g. the screenshot tools.
 read -r -a extra <<< "${VELK_EXTRA_PACKAGES:-}"

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sys/stat.h>
 
 namespace velk::shellhost {
 namespace {
@@ -65,6 +66,12 @@ void addHandlersOf(const std::string& fileClass, std::vector<std::string>& clsid
 
 } // namespace
 
+bool isFolder(const std::string& path)
+{
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::string fileClassOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -77,6 +84,9 @@ std::string fileClassOf(const std::string& path)
 std::vector<std::string> findHandlerClsids(const std::vector<std::string>& paths)
 {
     std::vector<std::string> clsids;
+    // "*" is every file; folders are not files, and VELK works on files only.
+    if (std::any_of(paths.begin(), paths.end(), isFolder))
+        return clsids;
     addHandlersOf("*", clsids);
     if (paths.empty())
         return clsids;

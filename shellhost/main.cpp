@@ -1,11 +1,14 @@
 // velk-shell: stands in for Explorer's context-menu machinery, for regsvr32 and for
 // the installer's per-user step.
 #include "ContextMenuSession.h"
+#include "HandlerLookup.h"
 #include "HostSetup.h"
 #include "ModuleRegistration.h"
 #include "platform/files/ViewCopyFolder.h"
 #include "platform/secure/NoCoreDumps.h"
 
+#include "integration/ShellIntegration.h"
+#include "platform/ui/ApplicationIcon.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/QtServices.h"
 #include "platform/ui/VisibleFocusStyle.h"
@@ -68,9 +71,23 @@ bool collectFiles(char** first, char** last, std::vector<std::string>& paths)
     return true;
 }
 
+// The first folder of the selection, or null. Nothing is offered for folders.
+const std::string* findFolder(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        if (isFolder(path))
+            return &path;
+    return nullptr;
+}
+
 // Opens the menu of `paths`, reporting on stderr what could not be used.
 bool openMenu(ContextMenuSession& session, const std::vector<std::string>& paths)
 {
+    if (const std::string* folder = findFolder(paths)) {
+        std::fprintf(stderr, "velk-shell: %s is a folder: VELK's entries are offered for files only\n",
+                     folder->c_str());
+        return false;
+    }
     const bool any = session.open(paths);
     for (const std::string& problem : session.problems())
         std::fprintf(stderr, "velk-shell: %s\n", problem.c_str());
@@ -108,12 +125,36 @@ int reportResult(velk::com::HRESULT hr)
     return kExitFailed;
 }
 
+// The windows of the commands are VELK's: its icon, and its desktop entry for the
+// desktops that take the icon from there.
+void prepareApplication()
+{
+    QApplication::setDesktopFileName(QStringLiteral("velk"));
+    QApplication::setWindowIcon(velk::applicationIcon());
+    velk::installQtServices();
+    velk::installVisibleFocusStyle();
+}
+
+// File managers show no output of their actions: say it where the user looks too,
+// unless nobody can look (a display-less platform).
+void warnUser(const std::string& text)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        velk::showMessage(nullptr, text, velk::kAppTitle, velk::MB_ICONWARNING);
+}
+
 int invokeEntry(int argc, char** argv, const std::string& text,
                 const std::vector<std::string>& paths)
 {
     QApplication app(argc, argv);
-    velk::installQtServices();
-    velk::installVisibleFocusStyle();
+    prepareApplication();
+    if (const std::string* folder = findFolder(paths)) {
+        std::fprintf(stderr, "velk-shell: %s is a folder: \"%s\" works on files only\n",
+                     folder->c_str(), text.c_str());
+        warnUser(*folder + "\nis a folder. \"" + text
+                 + "\" works on files only: select the files themselves.");
+        return kExitFailed;
+    }
     ContextMenuSession session;
     openMenu(session, paths);
     const MenuEntry* entry = session.find(text);
@@ -123,16 +164,19 @@ int invokeEntry(int argc, char** argv, const std::string& text,
             offered += "\n  " + e.text;
         std::fprintf(stderr, "velk-shell: \"%s\" is not offered for these files; offered:%s\n",
                      text.c_str(), offered.empty() ? " nothing" : offered.c_str());
-        // File managers show no output of their actions: say it where the user looks,
-        // unless nobody can look (a display-less platform).
-        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-            velk::showMessage(nullptr,
-                          "\"" + text + "\" is not offered for the selected files."
-                              + (offered.empty() ? std::string()
-                                                 : "\nThe entries offered are:" + offered)
-                              + "\n\nDecrypt and View work only when every selected file is an "
-                                "encrypted (.velf) file.",
-                          velk::kAppTitle, velk::MB_ICONWARNING);
+        if (!velk::isShellIntegrationActive()) {
+            // A file manager that read its actions before they were removed still
+            // shows them until it is restarted.
+            std::fputs("velk-shell: VELK's shell integration is switched off\n", stderr);
+            warnUser("\"" + text + "\" is no longer available: VELK's shell integration was "
+                     "switched off.\n\nSwitch it on again in VELK's Options, or restart the file "
+                     "manager to remove the entry (Thunar: thunar -q).");
+            return kExitFailed;
+        }
+        warnUser("\"" + text + "\" is not offered for the selected files."
+                 + (offered.empty() ? std::string() : "\nThe entries offered are:" + offered)
+                 + "\n\nDecrypt and View work only when every selected file is an "
+                   "encrypted (.velf) file.");
         return kExitFailed;
     }
     return reportResult(session.run(*entry, nullptr));
@@ -141,8 +185,7 @@ int invokeEntry(int argc, char** argv, const std::string& text,
 int showMenu(int argc, char** argv, const std::vector<std::string>& paths)
 {
     QApplication app(argc, argv);
-    velk::installQtServices();
-    velk::installVisibleFocusStyle();
+    prepareApplication();
     ContextMenuSession session;
     if (!openMenu(session, paths))
         return kExitFailed;

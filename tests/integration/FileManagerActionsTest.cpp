@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -110,9 +111,13 @@ protected:
 
 TEST_F(FileManagerActionsTest, DesktopFormsPassTheirValidator)
 {
-    ASSERT_TRUE(writeFileManagerActions(makeRecordingShellHost()).empty());
+    ASSERT_TRUE(writeFileManagerActions(makeRecordingShellHost(), NautilusActions::Scripts).empty());
     for (const std::string& path : actionFilePaths()) {
         SCOPED_TRACE(path);
+        if (path.ends_with(".py")) {
+            EXPECT_FALSE(fileExists(path)) << "scripts and extension would show the entries twice";
+            continue;
+        }
         ASSERT_TRUE(fileExists(path));
         struct stat info{};
         ::stat(path.c_str(), &info);
@@ -136,7 +141,7 @@ TEST_F(FileManagerActionsTest, DesktopFormsPassTheirValidator)
 TEST_F(FileManagerActionsTest, EveryActionHandsTheFilesToVelkShellIntact)
 {
     const std::string host = makeRecordingShellHost();
-    ASSERT_TRUE(writeFileManagerActions(host).empty());
+    ASSERT_TRUE(writeFileManagerActions(host, NautilusActions::Scripts).empty());
     const std::vector<std::string> files = {"/tmp/a b.txt", "/tmp/it's \"q\" $HOME `x`.velf"};
 
     // Nautilus runs the script with the selected files as arguments.
@@ -224,8 +229,10 @@ TEST_F(FileManagerActionsTest, VelkCliSwitchesEverythingThroughTheSameCode)
     ASSERT_EQ(on.exitCode, 0) << on.err;
     EXPECT_TRUE(isShellIntegrationActive());
     EXPECT_TRUE(isContextMenuModuleSetUp()) << "a user who never started VELK gets the module too";
+    const std::vector<std::string> written = actionFilePaths(detectNautilusActions());
     for (const std::string& path : actionFilePaths())
-        EXPECT_TRUE(fileExists(path)) << path;
+        EXPECT_EQ(fileExists(path), std::find(written.begin(), written.end(), path) != written.end())
+            << path;
     const ProcessResult status = runProcess({VELK_CLI, "integration", "status"});
     EXPECT_NE(status.out.find("Registry entries: present"), std::string::npos) << status.out;
     EXPECT_NE(status.out.find("Thunar actions: 4 of 4"), std::string::npos) << status.out;
@@ -240,4 +247,105 @@ TEST_F(FileManagerActionsTest, VelkCliSwitchesEverythingThroughTheSameCode)
     for (const std::string& path : actionFilePaths())
         EXPECT_FALSE(fileExists(path)) << path;
     EXPECT_EQ(runProcess({VELK_CLI, "integration", "sideways"}).exitCode, 2);
+}
+
+// No file manager offers the entries on folders, and every tooltip spells the name
+// right (the module's own help texts keep theirs).
+TEST_F(FileManagerActionsTest, NoActionServesFoldersAndEveryDescriptionSaysVelk)
+{
+    ASSERT_TRUE(writeFileManagerActions("/usr/bin/velk-shell", NautilusActions::Scripts).empty());
+    std::vector<std::string> written = actionFilePaths();
+    written.push_back(thunarActionsPath());
+    for (const std::string& path : written) {
+        if (!fileExists(path))
+            continue;
+        const std::string text = readFile(path);
+        EXPECT_EQ(text.find("VLEK"), std::string::npos) << path;
+        EXPECT_EQ(text.find("<directories/>"), std::string::npos) << path;
+        EXPECT_EQ(text.find("Extensions=any"), std::string::npos) << path;
+        EXPECT_EQ(text.find("application/octet-stream"), std::string::npos) << path;
+    }
+    EXPECT_NE(readFile(actionFilePaths()[0]).find("MimeType=all/allfiles;"), std::string::npos);
+    EXPECT_NE(readFile(thunarActionsPath()).find("Encrypt the selected files using VELK."),
+              std::string::npos);
+}
+
+namespace {
+
+// What the Nautilus extension's menu holds for each selection, as the harness
+// prints it, and the commands it starts.
+std::vector<std::string> rightClick(const std::string& extension, const std::vector<std::string>& selections,
+                                    const std::string& activate = "")
+{
+    std::vector<std::string> args = {"/usr/bin/python3", NAUTILUS_HARNESS, extension, activate};
+    args.insert(args.end(), selections.begin(), selections.end());
+    const ProcessResult result = runProcess(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return lines(result.out);
+}
+
+const std::string kFileItems = "Encrypt using VELK|Encrypt the selected files using VELK.;"
+                               "Wipe using VELK|Wipe (destroy) the selected files using VELK.";
+const std::string kEncryptedItems =
+    kFileItems + ";Decrypt using VELK|Decrypt the selected encrypted files using VELK.;"
+                 "View using VELK|View the selected encrypted files using VELK.";
+
+} // namespace
+
+// Nautilus asks velk-shell and shows exactly what it offers, at the top level; no
+// entry for folders or files without a local path; the chosen one runs velk-shell.
+TEST_F(FileManagerActionsTest, NautilusExtensionOffersWhatVelkShellOffers)
+{
+    ASSERT_EQ(runProcess({VELK_SHELL, "--setup", VELK_MENU_MODULE}).exitCode, 0);
+    registerShellIntegration("/usr/bin/velk");
+    // velk-shell's path as a user's folder may spell it, written into Python source.
+    const std::string odd = makeTempFolder("it's \"odd\" \\ x") + "velk-shell";
+    std::filesystem::create_symlink(VELK_SHELL, odd);
+    ASSERT_TRUE(writeFileManagerActions(odd, NautilusActions::Extension).empty());
+    const std::string extension = actionFilePaths().back();
+    ASSERT_TRUE(extension.ends_with("/nautilus-python/extensions/velk_menu_user.py")) << extension;
+    for (const ActionEntry& entry : kActionEntries)
+        EXPECT_FALSE(fileExists(std::string(std::getenv("XDG_DATA_HOME")) + "/nautilus/scripts/" + entry.text));
+
+    const std::string folder = makeTempFolder("selection");
+    writeFile(folder + "a.txt", "plain");
+    writeFile(folder + "b.velf", "VELK");
+    std::filesystem::create_directory(folder + "sub");
+    const std::string a = folder + "a.txt", b = folder + "b.velf", sub = folder + "sub";
+    const std::vector<std::string> shown =
+        rightClick(extension, {a, b, a + "," + b, b + "," + b, sub, a + "," + sub, "remote:" + a},
+                   "Encrypt using VELK");
+    const std::vector<std::string> expected = {
+        kFileItems, kEncryptedItems, kFileItems, kEncryptedItems, "", "", "",
+        "spawn:", odd, "--invoke", "Encrypt using VELK", a};
+    EXPECT_EQ(shown, expected);
+
+    // Switched off, velk-shell offers nothing and so does the extension.
+    unregisterShellIntegration();
+    EXPECT_EQ(rightClick(extension, {a}), std::vector<std::string>{""});
+
+    // Without the interface the scripts come back and the extension goes.
+    ASSERT_TRUE(writeFileManagerActions(odd, NautilusActions::Scripts).empty());
+    EXPECT_FALSE(fileExists(extension));
+    EXPECT_TRUE(fileExists(std::string(std::getenv("XDG_DATA_HOME")) + "/nautilus/scripts/Encrypt using VELK"));
+}
+
+// A system-wide copy steps aside while the user's copy is there, so the entries never
+// show twice, and serves again once the user's copy is gone.
+TEST_F(FileManagerActionsTest, SystemWideNautilusExtensionStepsAsideForTheUsersCopy)
+{
+    ASSERT_EQ(runProcess({VELK_SHELL, "--setup", VELK_MENU_MODULE}).exitCode, 0);
+    registerShellIntegration("/usr/bin/velk");
+    std::string system = readFile(NAUTILUS_EXTENSION);
+    system.replace(system.find("\"@VELK_SHELL@\""), 14, pythonQuote(VELK_SHELL));
+    const std::string systemCopy = makeTempFolder("share") + "velk_menu.py";
+    writeFile(systemCopy, system);
+    const std::string file = makeTempFolder("selection") + "a.txt";
+    writeFile(file, "plain");
+
+    ASSERT_TRUE(writeFileManagerActions(VELK_SHELL, NautilusActions::Extension).empty());
+    EXPECT_EQ(rightClick(systemCopy, {file}), std::vector<std::string>{""});
+    EXPECT_EQ(rightClick(actionFilePaths().back(), {file}), std::vector<std::string>{kFileItems});
+    ASSERT_TRUE(removeFileManagerActions().empty());
+    EXPECT_EQ(rightClick(systemCopy, {file}), std::vector<std::string>{kFileItems});
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace velk;
 using namespace velk::test;
 using velk::shellhost::findHandlerClsids;
@@ -42,6 +44,7 @@ protected:
         writeFile(m_folder + "a.txt", "plain");
         writeFile(m_folder + "b.velf", "VELK");
         writeFile(m_folder + "c.VELF", "VELK");
+        std::filesystem::create_directory(m_folder + "folder.velf");
     }
     std::string m_folder;
 };
@@ -59,6 +62,11 @@ TEST_F(ShellHostTest, HandlersAreFoundAsExplorerFindsThem)
     EXPECT_EQ(findHandlerClsids({m_folder + "b.velf"}), (List{kCrypt, kDecrypt}));
     EXPECT_EQ(findHandlerClsids({m_folder + "b.velf", m_folder + "c.VELF"}), (List{kCrypt, kDecrypt}));
     EXPECT_EQ(findHandlerClsids({m_folder + "b.velf", m_folder + "a.txt"}), List{kCrypt});
+    // Folders get nothing, whatever their name, also beside files and through a link.
+    std::filesystem::create_directory_symlink(m_folder + "folder.velf", m_folder + "link");
+    for (const List& withFolder : {List{m_folder + "folder.velf"}, List{m_folder + "link"},
+                                   List{m_folder + "b.velf", m_folder + "folder.velf"}})
+        EXPECT_TRUE(findHandlerClsids(withFolder).empty()) << withFolder.back();
 
     // A handler key may also hold the class identifier as its default value.
     writeClassesRootValue("VELK\\shellex\\ContextMenuHandlers\\Other", kCrypt);
@@ -107,6 +115,9 @@ TEST_F(ShellHostTest, BadRequestsSayWhatIsWrong)
          "\"Decrypt using VELK\" is not offered for these files; offered:\n  Encrypt using VELK\n"
          "  Wipe using VELK"},
         {{"--setup", m_folder + "a.txt"}, 1, "cannot load"},
+        {{"--list", m_folder + "folder.velf"}, 1, "folder.velf is a folder"},
+        {{"--invoke", "Encrypt using VELK", m_folder + "a.txt", m_folder + "folder.velf"}, 1,
+         "folder.velf is a folder: \"Encrypt using VELK\" works on files only"},
     };
     for (const Case& c : cases) {
         const ProcessResult result = shell(c.args);
@@ -120,4 +131,19 @@ TEST_F(ShellHostTest, BadRequestsSayWhatIsWrong)
     const ProcessResult gone = shell({"--list", m_folder + "a.txt"});
     EXPECT_EQ(gone.exitCode, 1);
     EXPECT_NE(gone.err.find("cannot load " + m_folder + "gone.so"), std::string::npos) << gone.err;
+}
+
+// A file manager that has not re-read its actions still offers them after the
+// integration was switched off: the entry then says so instead of a puzzle.
+TEST_F(ShellHostTest, ALeftOverEntrySaysTheIntegrationWasSwitchedOff)
+{
+    ASSERT_EQ(shell({"--setup", VELK_MENU_MODULE}).exitCode, 0);
+    const ProcessResult off = shell({"--invoke", "Encrypt using VELK", m_folder + "a.txt"});
+    EXPECT_EQ(off.exitCode, 1);
+    EXPECT_NE(off.err.find("shell integration is switched off"), std::string::npos) << off.err;
+
+    registerShellIntegration("/usr/bin/velk");
+    const ProcessResult on = shell({"--invoke", "Decrypt using VELK", m_folder + "a.txt"});
+    EXPECT_EQ(on.exitCode, 1);
+    EXPECT_EQ(on.err.find("switched off"), std::string::npos) << on.err;
 }

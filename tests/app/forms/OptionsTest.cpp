@@ -18,6 +18,7 @@
 
 #include <filesystem>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -192,14 +193,19 @@ TEST_F(AppOptionsTest, RegisterWritesExactlyTheFourEntries)
     EXPECT_EQ(classesRootListing(), expected);
     EXPECT_EQ(kClsid.size() + 1, 39u);
 
+    // Switching tells which file managers need a restart to show it.
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("thunar -q"), std::string::npos);
     saveWithIntegration(true); // registering again rewrites the same values
     EXPECT_EQ(classesRootListing(), expected);
     form->show();
     EXPECT_TRUE(checked());
-    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.size(), 1u) << "nothing switched: no note";
     // Beside them, the file managers' actions, calling the velk-shell beside the program.
+    const std::vector<std::string> written = integration::actionFilePaths(integration::detectNautilusActions());
     for (const std::string& path : integration::actionFilePaths())
-        EXPECT_TRUE(fileExists(path)) << path;
+        EXPECT_EQ(fileExists(path), std::find(written.begin(), written.end(), path) != written.end())
+            << path;
     EXPECT_EQ(integration::countThunarActions(), 4);
     EXPECT_NE(readFile(integration::actionFilePaths()[0]).find(
                   std::filesystem::path(kExecutable).parent_path().string() + "/velk-shell"),
@@ -227,7 +233,7 @@ TEST_F(AppOptionsTest, UnregisterLeavesOnlyTheEmptyParentKeys)
     EXPECT_EQ(integration::countThunarActions(), 0);
     form->show();
     EXPECT_FALSE(checked());
-    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.size(), 2u) << "a note for each switch, none for saving it off again";
 }
 
 TEST_F(AppOptionsTest, CheckBoxFollowsOnlyTheAllFilesHandlerValueAndItsLength)
@@ -268,6 +274,7 @@ TEST_F(AppOptionsTest, RegistryFailureIsSilentAndSettingsAreStillSaved)
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].icon(), MB_ICONWARNING);
     EXPECT_NE(boxes.shown[0].text.find(blocker + "/Thunar/uca.xml"), std::string::npos);
+    EXPECT_NE(boxes.shown[0].text.find("thunar -q"), std::string::npos);
     EXPECT_EQ(boxes.shown[0].text.find("registry"), std::string::npos);
     form->show();
     EXPECT_FALSE(checked());

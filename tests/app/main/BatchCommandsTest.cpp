@@ -1,13 +1,16 @@
 #include "MainWindowFixture.h"
+#include "tests/keys/forms/ModalDriver.h"
 #include "tests/platform/registry/DatabaseTroubles.h"
 
 #include "cipher/file/FileProcedures.h"
+#include "keys/Keys_Manag.h"
 #include "platform/files/FileLayer.h"
 #include "platform/progress/ProgressState.h"
 #include "platform/signals/StopSignals.h"
 #include "tests/support/KeyboardChecks.h"
 
 #include <QLabel>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -466,6 +469,31 @@ TEST_F(MainWindowTest, KeyInformationShowsTheChosenKey)
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->text().toStdString(), "Key ID:  None selected.\nAlgorithm: None selected.");
     EXPECT_EQ(m_windows->main()->windowTitle().toStdString(), "VELK ver. 1.0");
+}
+
+// The file-manager entries and velk-cli read the stored settings: a key chosen in the
+// running program reaches them at once, not only at exit. Cancel stores nothing.
+TEST_F(MainWindowTest, ChoosingAKeyStoresTheSettingsAtOnce)
+{
+    const std::string keys = makeTempFolder("keys") + "keys.velk";
+    writeFile(keys, keysFileBytes({makeKey(0x21, 0), makeKey(0x22, 1)}));
+    setFieldText(Config.DefaultKeysPath, sizeof Config.DefaultKeysPath, keys);
+    ModalDriver driver;
+    for (const bool choose : {false, true}) {
+        driver.when<TKManag_Form>([choose](TKManag_Form& window) {
+            auto* list = window.findChild<QTreeWidget*>("KeyList");
+            list->setCurrentItem(list->topLevelItem(1));
+            window.findChild<QPushButton*>(choose ? "Ok_Butt" : "Cancel_Butt")->click();
+        });
+        click("Keys_Butt");
+        ASSERT_TRUE(driver.done());
+        ConfigRecord stored;
+        LoadConfig(stored);
+        EXPECT_EQ(stored.CurrentKeyId, choose ? 0x22u : 0u) << choose;
+        EXPECT_EQ(fieldText(stored.CurrentKeysPath, sizeof stored.CurrentKeysPath),
+                  choose ? keys : fieldText(defaultConfigRecord().CurrentKeysPath, 256));
+    }
+    EXPECT_TRUE(m_boxes.shown.empty());
 }
 
 TEST_F(MainWindowTest, ExitAsksThenSavesTheSettingsAndWipesTheKey)

@@ -234,6 +234,54 @@ TEST_F(KeysWindowTest, ChoosingAKeyHandsItOverAndEmptiesTheStore)
     EXPECT_TRUE(messages().empty());
 }
 
+// Opening the window selects the stored current key's row, so that "OK use this one"
+// takes it at once; only in the keys file that the settings name for it.
+TEST_F(KeysWindowTest, OpeningSelectsTheStoredCurrentKeyInItsOwnKeysFile)
+{
+    writeKeys(keysPath, {makeKey(0x21, "other"), makeKey(0x22, "current", 0, 0x40),
+                         makeKey(0x22, "same id later")});
+    const std::string otherFile = folder + "other.velk";
+    writeKeys(otherFile, {makeKey(0x22, "elsewhere")});
+    struct Case {
+        std::uint32_t storedId;
+        std::string storedPath;
+        int selectedRow; // -1: none
+    };
+    const Case cases[] = {
+        {0x22, keysPath, 1},                         // the first record with the identifier
+        {0x22, folder + "./keys.velk", 1},           // another spelling of the same file
+        {0x22, otherFile, -1},                       // the same identifier in another file
+        {0x22, folder + "missing.velk", -1},
+        {0x99, keysPath, -1},                        // no longer in the file
+        {0, keysPath, -1},                           // no current key
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storedPath + " " + std::to_string(c.storedId));
+        Config.CurrentKeyId = c.storedId;
+        setFieldText(Config.CurrentKeysPath, sizeof Config.CurrentKeysPath, c.storedPath);
+        open();
+        const QList<QTreeWidgetItem*> selected = list()->selectedItems();
+        if (c.selectedRow < 0) {
+            EXPECT_TRUE(selected.isEmpty());
+            EXPECT_FALSE(child<QPushButton>("Ok_Butt")->isEnabled());
+        } else {
+            ASSERT_EQ(selected.size(), 1);
+            EXPECT_EQ(list()->indexOfTopLevelItem(selected.front()), c.selectedRow);
+            EXPECT_TRUE(child<QPushButton>("Ok_Butt")->isEnabled());
+        }
+        form->hide();
+    }
+    EXPECT_TRUE(messages().empty());
+
+    // One click chooses it.
+    Config.CurrentKeyId = 0x22;
+    setFieldText(Config.CurrentKeysPath, sizeof Config.CurrentKeysPath, keysPath);
+    open();
+    click("Ok_Butt");
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(comment(CurrentKey), "current");
+}
+
 TEST_F(KeysWindowTest, DoubleClickOnARowChoosesItAndOnEmptyListReportsNoSelection)
 {
     writeKeys(keysPath, {makeKey(1, "a"), makeKey(2, "b")});

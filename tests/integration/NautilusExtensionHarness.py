@@ -1,0 +1,89 @@
+# Loads the Nautilus extension as Nautilus's Python extension interface would, with
+# small stand-ins for the gi modules, right-clicks selections and prints what the
+# menu would hold:
+#   python3 NautilusExtensionHarness.py EXTENSION ACTIVATE-TEXT SELECTION...
+# A selection is a comma-separated list of paths; "remote:" before a path makes it a
+# file without a local path. For each selection one line "label|tip;label|tip".
+# Activating the entry ACTIVATE-TEXT of the first selection prints "spawn: " and
+# the argument list, one argument per line after it.
+import importlib.util
+import os
+import sys
+import types
+
+
+class Stub:
+    pass
+
+
+gi = types.ModuleType("gi")
+repository = types.ModuleType("gi.repository")
+GObject = types.ModuleType("GObject")
+Nautilus = types.ModuleType("Nautilus")
+GLib = types.ModuleType("GLib")
+GObject.GObject = type("GObject", (), {})
+Nautilus.MenuProvider = type("MenuProvider", (), {})
+
+
+class MenuItem:
+    def __init__(self, name, label, tip):
+        self.name, self.label, self.tip = name, label, tip
+        self.handlers = []
+
+    def connect(self, signal, handler, *args):
+        assert signal == "activate"
+        self.handlers.append((handler, args))
+
+    def activate(self):
+        for handler, args in self.handlers:
+            handler(self, *args)
+
+
+Nautilus.MenuItem = MenuItem
+spawned = []
+GLib.spawn_async = lambda argv: spawned.append(argv)
+GLib.find_program_in_path = lambda name: None
+repository.GObject, repository.Nautilus, repository.GLib = GObject, Nautilus, GLib
+gi.repository = repository
+sys.modules.update({"gi": gi, "gi.repository": repository})
+
+
+class FileInfo:
+    def __init__(self, spec):
+        self.remote = spec.startswith("remote:")
+        self.path = spec[len("remote:"):] if self.remote else spec
+
+    def is_directory(self):
+        return os.path.isdir(self.path)
+
+    def get_location(self):
+        location = Stub()
+        location.get_path = lambda: None if self.remote else self.path
+        return location
+
+
+extension_path, activate_text = sys.argv[1], sys.argv[2]
+name = os.path.splitext(os.path.basename(extension_path))[0]
+spec = importlib.util.spec_from_file_location(name, extension_path)
+module = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(module)
+providers = [v for v in vars(module).values()
+             if isinstance(v, type) and issubclass(v, Nautilus.MenuProvider)]
+assert len(providers) == 1, providers
+provider = providers[0]()
+
+first_items = None
+for selection in sys.argv[3:]:
+    files = [FileInfo(p) for p in selection.split(",")]
+    items = provider.get_file_items(files)  # Nautilus 43 passes the files alone
+    assert [i.label for i in provider.get_file_items(None, files)] == [i.label for i in items]
+    print(";".join("%s|%s" % (i.label, i.tip) for i in items))
+    if first_items is None:
+        first_items = items
+for item in first_items or []:
+    if item.label == activate_text:
+        item.activate()
+for argv in spawned:
+    print("spawn:")
+    for arg in argv:
+        print(arg)
