@@ -9,7 +9,7 @@ HRESULT ClassFactory::QueryInterface(REFIID iid, void** object)
     if (!object)
         return E_POINTER;
     *object = nullptr;
-    if (isNullReference(iid))
+    if (isNullReference(&iid))
         return E_POINTER;
     return guardBoundary([&] {
         if (iid != IID_IUnknown && iid != IID_IClassFactory)
@@ -38,7 +38,7 @@ HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object)
     if (!object)
         return E_POINTER;
     *object = nullptr;
-    if (isNullReference(iid))
+    if (isNullReference(&iid))
         return E_POINTER;
     // An aggregating outer object may only ask for the inner object's own IUnknown.
     if (outer && iid != IID_IUnknown)

@@ -24,14 +24,13 @@ com::HRESULT guardBoundary(Body&& body) noexcept
     }
 }
 
-/// Whether a reference that came across the boundary is bound to nothing. A C host
-/// passes REFCLSID and REFIID as pointers and may pass null; the address is passed
-/// through an empty asm statement, so the compiler cannot assume a reference non-null
-/// and drop the test.
-template <typename T>
-bool isNullReference(const T& reference) noexcept
+/// Whether a reference that came across the boundary is bound to nothing: called as
+/// isNullReference(&iid). A C host passes REFCLSID and REFIID as pointers and may pass
+/// null. Only the address is handed on (binding it to another reference would already
+/// be the fault), through an empty asm statement, so that the compiler cannot assume it
+/// non-null and drop the test.
+inline bool isNullReference(const void* address) noexcept
 {
-    const T* address = &reference;
     asm("" : "+r"(address));
     return address == nullptr;
 }

@@ -14,7 +14,7 @@ __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID clsid,
     if (!object)
         return E_POINTER;
     *object = nullptr;
-    if (isNullReference(clsid) || isNullReference(iid))
+    if (isNullReference(&clsid) || isNullReference(&iid))
         return E_POINTER;
     return guardBoundary([&]() -> HRESULT {
         for (ObjectMapEntry& entry : objectMap()) {

@@ -10,6 +10,35 @@
 
 namespace velk::shellext {
 
+namespace {
+
+// Gives the medium back however the reading ends: a path that cannot be allocated
+// throws out of the loop, and the boundary above turns that into an HRESULT.
+class HeldMedium {
+public:
+    explicit HeldMedium(STGMEDIUM& medium) : m_medium(medium) {}
+    HeldMedium(const HeldMedium&) = delete;
+    HeldMedium& operator=(const HeldMedium&) = delete;
+    ~HeldMedium()
+    {
+        if (m_locked)
+            GlobalUnlock(m_medium.hGlobal);
+        ReleaseStgMedium(&m_medium);
+    }
+    HDROP lock()
+    {
+        auto drop = static_cast<HDROP>(GlobalLock(m_medium.hGlobal));
+        m_locked = drop != nullptr;
+        return drop;
+    }
+
+private:
+    STGMEDIUM& m_medium;
+    bool m_locked = false;
+};
+
+} // namespace
+
 HRESULT readSelection(IDataObject* data, std::vector<std::string>& selection)
 {
     selection.clear();
@@ -19,11 +48,10 @@ HRESULT readSelection(IDataObject* data, std::vector<std::string>& selection)
     STGMEDIUM medium;
     if (FAILED(data->GetData(&format, &medium)))
         return E_INVALIDARG;
-    auto drop = static_cast<HDROP>(GlobalLock(medium.hGlobal));
-    if (!drop) {
-        ReleaseStgMedium(&medium);
+    HeldMedium held(medium);
+    const HDROP drop = held.lock();
+    if (!drop)
         return E_INVALIDARG;
-    }
     HRESULT result = S_OK;
     for (UINT i = 0; i < DragQueryFileA(drop, kQueryFileCount, nullptr, 0); ++i) {
         // The length is asked first: a fixed buffer would cut a long path and hand
@@ -37,8 +65,6 @@ HRESULT readSelection(IDataObject* data, std::vector<std::string>& selection)
         selection.push_back(std::move(path));
         result = S_OK;
     }
-    GlobalUnlock(medium.hGlobal);
-    ReleaseStgMedium(&medium);
     return result;
 }
 

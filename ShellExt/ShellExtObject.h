@@ -39,6 +39,12 @@ public:
     // IUnknown: an aggregated object hands every call to its outer object.
     HRESULT QueryInterface(REFIID iid, void** object) override
     {
+        // A null reference must not be handed on: each call would bind it anew.
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (isNullReference(&iid))
+            return E_POINTER;
         return guardBoundary([&] {
             return m_outer ? m_outer->QueryInterface(iid, object) : queryOwnInterface(iid, object);
         });
@@ -98,8 +104,13 @@ private:
         explicit InnerUnknown(ShellExtObject* owner) : m_owner(owner) {}
         HRESULT QueryInterface(REFIID iid, void** object) override
         {
+            if (!object)
+                return E_POINTER;
+            *object = nullptr;
+            if (isNullReference(&iid))
+                return E_POINTER;
             return guardBoundary([&] {
-                if (object && !isNullReference(iid) && iid == IID_IUnknown) {
+                if (iid == IID_IUnknown) {
                     *object = static_cast<IUnknown*>(this);
                     ++m_owner->m_refs;
                     return S_OK;
@@ -120,7 +131,7 @@ private:
         if (!object)
             return E_POINTER;
         *object = nullptr;
-        if (isNullReference(iid))
+        if (isNullReference(&iid))
             return E_POINTER;
         if (iid == IID_IUnknown || iid == IID_IShellExtInit)
             *object = static_cast<IShellExtInit*>(this);
