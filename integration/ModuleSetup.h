@@ -14,6 +14,8 @@ bool isContextMenuModuleSetUp();
 
 /// Runs `shellHost --setup` and waits for it (its standard output is dropped, its
 /// error output passes through). Empty on success, else a line saying what failed.
+/// The wait blocks: only velk-cli calls this, with no window to keep alive; the
+/// program starts the same step with a QProcess and hears of its end in the event loop.
 std::string runModuleSetup(const std::string& shellHost);
 
 /// The line for a setup that did not succeed: `detail` says how it ended.

@@ -49,9 +49,9 @@ sys.modules.update({"gi": gi, "gi.repository": repository})
 
 
 class FileInfo:
-    def __init__(self, spec):
-        self.remote = spec.startswith("remote:")
-        self.path = spec[len("remote:"):] if self.remote else spec
+    def __init__(self, given):
+        self.remote = given.startswith("remote:")
+        self.path = given[len("remote:"):] if self.remote else given
 
     def is_directory(self):
         return os.path.isdir(self.path)
@@ -64,9 +64,9 @@ class FileInfo:
 
 extension_path, activate_text = sys.argv[1], sys.argv[2]
 name = os.path.splitext(os.path.basename(extension_path))[0]
-spec = importlib.util.spec_from_file_location(name, extension_path)
-module = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(module)
+loader_entry = importlib.util.spec_from_file_location(name, extension_path)
+module = importlib.util.module_from_spec(loader_entry)
+loader_entry.loader.exec_module(module)
 providers = [v for v in vars(module).values()
              if isinstance(v, type) and issubclass(v, Nautilus.MenuProvider)]
 assert len(providers) == 1, providers
