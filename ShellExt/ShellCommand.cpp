@@ -7,6 +7,7 @@
 #include "cipher/file/FileProcedures.h"
 #include "config/Config.h"
 #include "keys/Keys_Manag.h"
+#include "keys/StoreMessages.h"
 #include "platform/launch/Launcher.h"
 #include "platform/progress/ProgressTarget.h"
 #include "platform/ui/FileDialogs.h"
@@ -79,8 +80,13 @@ bool ShellCommand::raiseRunning()
 bool ShellCommand::SelectCommandKey()
 {
     ClearCurrentKey();
-    LoadConfig(Config, m_owner);
-    return m_keys->exec() == QDialog::Accepted;
+    LoadConfigShowingProblems(Config, m_owner);
+    m_keys->setSettings(keysWindowSettingsFrom(Config));
+    const bool chosen = m_keys->exec() == QDialog::Accepted;
+    Config.KeyIdCounter = m_keys->settings().keyIdCounter;
+    if (chosen)
+        useChosenKey(m_keys->chosenKey(), m_keys->chosenKeysPath());
+    return chosen;
 }
 
 void ShellCommand::EncryptSelection()

@@ -1,6 +1,8 @@
 #include "BatchCommands.h"
 
 #include "config/Config.h"
+#include "keys/Keys_Manag.h"
+#include "keys/StoreMessages.h"
 #include "platform/launch/HelpPage.h"
 #include "Main.h"
 #include "cipher/file/FileProcedures.h"
@@ -151,11 +153,15 @@ bool BatchCommands::chooseKey()
 {
     if (bringOperationToFront() || !m_windows.keys)
         return false;
-    if (m_windows.keys->exec() != QDialog::Accepted)
+    m_windows.keys->setSettings(keysWindowSettingsFrom(Config));
+    const bool chosen = m_windows.keys->exec() == QDialog::Accepted;
+    Config.KeyIdCounter = m_windows.keys->settings().keyIdCounter;
+    if (!chosen)
         return false;
+    useChosenKey(m_windows.keys->chosenKey(), m_windows.keys->chosenKeysPath());
     // Stored at once, as Options' Save does, so that the file-manager entries and
     // velk-cli use the key from now on; the exit writes it again.
-    SaveConfig(Config, m_windows.optionsButton);
+    SaveConfigShowingError(Config, m_windows.optionsButton);
     return true;
 }
 
@@ -164,7 +170,7 @@ void BatchCommands::options()
     if (bringOperationToFront() || !m_windows.options)
         return;
     if (m_windows.options->exec() == QDialog::Accepted)
-        SaveConfig(Config, m_windows.optionsButton);
+        SaveConfigShowingError(Config, m_windows.optionsButton);
 }
 
 void BatchCommands::help()
@@ -193,7 +199,7 @@ bool BatchCommands::confirmExit()
     if (showMessage(m_windows.main, "Are you sure you want to exit?", kAppTitle,
                     MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
         return false;
-    SaveConfigOnExit(Config, m_windows.optionsButton);
+    SaveConfigOnExitShowingError(Config, m_windows.optionsButton);
     ClearCurrentKey();
     return true;
 }

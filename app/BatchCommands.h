@@ -6,6 +6,7 @@
 #include <vector>
 
 class QDialog;
+class TKManag_Form;
 class QWidget;
 
 namespace velk {
@@ -22,7 +23,7 @@ public:
         QWidget* encryptButton = nullptr; ///< owner of the "no key" error
         QWidget* optionsButton = nullptr; ///< owner of the settings save error
         QWidget* progress = nullptr;      ///< visible or busy: the guard
-        QDialog* keys = nullptr;
+        TKManag_Form* keys = nullptr;
         QDialog* options = nullptr;
         QDialog* about = nullptr;
     };

@@ -5,7 +5,7 @@
 #include "platform/ui/OkCancelButtons.h"
 #include "integration/IntegrationSwitch.h"
 #include "integration/ShellIntegration.h"
-#include "keys/KeyRecord.h"
+#include "keystore/KeyRecord.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"

@@ -3,6 +3,7 @@
 #include "AppWindows.h"
 #include "BatchCommands.h"
 #include "config/Config.h"
+#include "keys/StoreMessages.h"
 #include "Main.h"
 #include "ModuleSetupAtStart.h"
 #include "SingleInstance.h"
@@ -22,7 +23,7 @@ namespace velk {
 
 int runMainProgram(bool startedWithArguments)
 {
-    LoadConfig(Config);
+    LoadConfigShowingProblems(Config, nullptr);
     if (startedWithArguments) {
         showMessage(nullptr, "Please select an action by right-clicking on file.", kAppTitle,
                     MB_ICONINFORMATION);

@@ -4,10 +4,11 @@
 
 #include "config/Config.h"
 #include "cipher/file/FileProcedures.h"
-#include "keys/KeysFile.h"
+#include "keystore/KeysFile.h"
 #include "platform/paths/Paths.h"
 #include "platform/secure/SecureObject.h"
 #include "platform/signals/StopSignals.h"
+#include "platform/ui/MessageBox.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,7 +113,8 @@ std::optional<std::uint32_t> parseKeyId(const std::string& text)
 bool loadKey(const FileOptions& options)
 {
     if (!options.keysPath) {
-        LoadConfig(Config);
+        if (const std::string problem = configLoadProblemText(LoadConfig(Config)); !problem.empty())
+            showMessage(nullptr, problem, kAppTitle, MB_ICONERROR);
         if (CurrentKey.KeyId != 0)
             return true;
         std::fputs("velk-cli: no current key; choose one in VELK or name one with "

@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "keys/KeysFile.h"
+#include "keystore/KeysFile.h"
 #include "platform/paths/Paths.h"
 
 #include <cerrno>

@@ -1,12 +1,10 @@
 #include "config/Config.h"
 
-#include "keys/KeysFile.h"
+#include "keystore/KeysFile.h"
 #include "platform/registry/Registry.h"
 #include "platform/secure/SecureObject.h"
 #include "platform/secure/SecurePages.h"
 #include "platform/secure/SecureZero.h"
-#include "platform/ui/Cursor.h"
-#include "platform/ui/MessageBox.h"
 
 #include <cstring>
 
@@ -36,19 +34,16 @@ bool isDatabaseFailure(reg::LONG rc)
            || rc == ERROR_CANTOPEN || rc == ERROR_CANTWRITE;
 }
 
-// The stored record is out of reach, not absent: say so, and keep it from being
-// overwritten by the defaults this run starts with.
-void reportUnreadableDatabase(ConfigRecord& record, reg::LONG rc, QWidget* owner)
+// The stored record is out of reach, not absent: keep it from being overwritten by
+// the defaults this run starts with.
+ConfigLoadResult unreadableDatabase(ConfigRecord& record, reg::LONG rc)
 {
-    showMessage(owner,
-                "ERROR: Unable to read configuration from " + reg::registryDatabasePath() + ": "
-                    + reg::registryErrorText(rc)
-                    + ".\nDefault settings are used for now; the stored settings are left as "
-                      "they are unless you save options or choose a key.",
-                kAppTitle, MB_ICONERROR);
     record = defaultConfigRecord();
-    CurrentKeyValid = false;
     g_unreadableAtStart = true;
+    ConfigLoadResult result;
+    result.outcome = ConfigLoadOutcome::Unreadable;
+    result.registryError = rc;
+    return result;
 }
 
 } // namespace
@@ -63,82 +58,112 @@ void noteKeyChosen()
     g_userWantsSave = true;
 }
 
-void LoadConfig(ConfigRecord& record, QWidget* owner)
+ConfigLoadResult ReadConfigRecord(ConfigRecord& record)
 {
     using namespace reg;
     g_unreadableAtStart = false;
     g_userWantsSave = false;
+    CurrentKeyValid = false;
     HKEY key = nullptr;
     if (const LONG open = RegOpenKeyEx(HKEY_CURRENT_USER, configrecord::kRegistryKey, &key);
         open != ERROR_SUCCESS) {
         if (isDatabaseFailure(open))
-            return reportUnreadableDatabase(record, open, owner);
+            return unreadableDatabase(record, open);
         record = defaultConfigRecord();
-        CurrentKeyValid = false;
-        return;
+        return {};
     }
     DWORD size = sizeof record;
     const LONG read = RegQueryValueEx(key, configrecord::kValueName, nullptr, &record, &size);
     RegCloseKey(key);
     if (isDatabaseFailure(read))
-        return reportUnreadableDatabase(record, read, owner);
+        return unreadableDatabase(record, read);
     if (read != ERROR_SUCCESS || size != sizeof record) {
-        showMessage(owner,
-                    "ERROR: Configuration file corrupted. Please re-save options from the OPTION MENU.",
-                    kAppTitle, MB_ICONERROR);
         record = defaultConfigRecord();
-        CurrentKeyValid = false;
-        return;
+        ConfigLoadResult result;
+        result.outcome = ConfigLoadOutcome::Corrupted;
+        return result;
     }
     // Stored text fields may lack their terminating zero; never read past them.
     record.DefaultKeysPath[sizeof record.DefaultKeysPath - 1] = 0;
     record.CurrentKeysPath[sizeof record.CurrentKeysPath - 1] = 0;
+    ConfigLoadResult result;
+    result.outcome = ConfigLoadOutcome::Loaded;
+    result.namesKey = record.CurrentKeyId != 0 && record.CurrentKeysPath[0] != 0;
+    result.keysPath = record.CurrentKeysPath;
+    return result;
+}
 
-    CurrentKeyValid = false;
-    if (record.CurrentKeyId == 0 || record.CurrentKeysPath[0] == 0)
+void FindCurrentKey(std::uint32_t id, ConfigLoadResult& result)
+{
+    if (!result.namesKey)
         return;
-
-    const std::string path = record.CurrentKeysPath;
     const SecureObject<KeyRecord> found;
-    setBusyCursor();
-    const KeysFileOutcome outcome = FindKeyInFile(path, record.CurrentKeyId, *found);
-    setNormalCursor();
-    if (outcome == KeysFileOutcome::Found) {
+    result.keyLookup = FindKeyInFile(result.keysPath, id, *found);
+    if (*result.keyLookup == KeysFileOutcome::Found) {
         CurrentKey = *found;
         CurrentKeyValid = true;
-    } else {
-        reportKeysFileCorruption(owner, outcome, path);
     }
 }
 
-bool SaveConfig(const ConfigRecord& record, QWidget* owner)
+ConfigLoadResult LoadConfig(ConfigRecord& record)
+{
+    ConfigLoadResult result = ReadConfigRecord(record);
+    FindCurrentKey(record.CurrentKeyId, result);
+    return result;
+}
+
+std::string configLoadProblemText(const ConfigLoadResult& result)
+{
+    switch (result.outcome) {
+    case ConfigLoadOutcome::Unreadable:
+        return "ERROR: Unable to read configuration from " + reg::registryDatabasePath() + ": "
+               + reg::registryErrorText(result.registryError)
+               + ".\nDefault settings are used for now; the stored settings are left as "
+                 "they are unless you save options or choose a key.";
+    case ConfigLoadOutcome::Corrupted:
+        return "ERROR: Configuration file corrupted. Please re-save options from the OPTION MENU.";
+    case ConfigLoadOutcome::Loaded:
+        return result.keyLookup ? keysFileCorruptionText(*result.keyLookup, result.keysPath)
+                                : std::string();
+    case ConfigLoadOutcome::FirstStart:
+        break;
+    }
+    return {};
+}
+
+void useChosenKey(const KeyRecord& key, const std::string& keysPath)
+{
+    CurrentKey = key;
+    Config.CurrentKeyId = key.KeyId;
+    setFieldText(Config.CurrentKeysPath, sizeof Config.CurrentKeysPath, keysPath);
+    Config.CurrentAlgorithm = static_cast<std::int32_t>(key.Algorithm);
+    CurrentKeyValid = true;
+    noteKeyChosen();
+}
+
+bool SaveConfig(const ConfigRecord& record)
 {
     using namespace reg;
     g_userWantsSave = true;
     HKEY key = nullptr;
     LONG rc = RegCreateKeyEx(HKEY_CURRENT_USER, configrecord::kRegistryKey, &key);
     if (rc == ERROR_SUCCESS) {
-        // A write that fails (busy or read-only database, full disk) is reported like a
-        // key that cannot be opened: the user must not believe the settings are kept.
+        // A write that fails (busy or read-only database, full disk) counts like a key
+        // that cannot be opened: the user must not believe the settings are kept.
         rc = RegSetValueEx(key, configrecord::kValueName, REG_BINARY, &record, sizeof record);
         RegCloseKey(key);
     }
-    if (rc != ERROR_SUCCESS) {
-        showMessage(owner,
-                    "ERROR: Unable to save configuration to configuration file. (Current Key ID lost.)\n"
-                    "Maybe disk full or file used by another application.",
-                    kAppTitle, MB_ICONERROR);
+    if (rc != ERROR_SUCCESS)
         return false;
-    }
     g_unreadableAtStart = false;
     return true;
 }
 
-void SaveConfigOnExit(const ConfigRecord& record, QWidget* owner)
+bool SaveConfigOnExit(const ConfigRecord& record)
 {
     if (g_unreadableAtStart && !g_userWantsSave)
-        return;
-    SaveConfig(record, owner);
+        return true;
+    return SaveConfig(record);
 }
 
 void ClearCurrentKey()

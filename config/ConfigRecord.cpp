@@ -1,6 +1,6 @@
 #include "config/ConfigRecord.h"
 
-#include "keys/KeyRecord.h"
+#include "keystore/KeyRecord.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // saves and reads back to the same records.
 #include "FuzzHome.h"
 
-#include "keys/KeysFile.h"
+#include "keystore/KeysFile.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,10 +2,10 @@
 
 #include "NewKey_Dialog.h"
 #include "NewKey_Dialog_2.h"
-#include "config/Config.h"
 #include "config/ConfigRecord.h"
 #include "platform/launch/HelpPage.h"
-#include "keys/KeysFile.h"
+#include "StoreMessages.h"
+#include "keystore/KeysFile.h"
 #include "platform/paths/Paths.h"
 #include "platform/secure/SecureZero.h"
 #include "platform/ui/Cursor.h"
@@ -177,6 +177,7 @@ TKManag_Form::~TKManag_Form()
 {
     velk::FreeKeyStore(m_keyStore);
     velk::secureZeroObject(m_pendingKey);
+    velk::secureZeroObject(*m_chosenKey);
 }
 
 void TKManag_Form::showEvent(QShowEvent* event)
@@ -231,20 +232,19 @@ void TKManag_Form::FormShow()
     setChoiceEnabled(false);
     velk::FreeKeyStore(m_keyStore);
     m_keyStoreModified = false;
-    Keys_Path->setText(QString::fromStdString(
-        velk::fieldText(velk::Config.DefaultKeysPath, sizeof velk::Config.DefaultKeysPath)));
+    velk::secureZeroObject(*m_chosenKey);
+    m_chosenKeysPath.clear();
+    Keys_Path->setText(QString::fromStdString(m_settings.defaultKeysPath));
     readKeys(/*quietWhenMissing=*/true, /*reportSuccess=*/false);
     selectStoredCurrentKey();
 }
 
 void TKManag_Form::selectStoredCurrentKey()
 {
-    const std::uint32_t id = velk::Config.CurrentKeyId;
+    const std::uint32_t id = m_settings.currentKeyId;
     if (id == 0 || m_keyStore.empty())
         return;
-    const std::string stored =
-        velk::fieldText(velk::Config.CurrentKeysPath, sizeof velk::Config.CurrentKeysPath);
-    if (!sameKeysFile(stored, Keys_Path->text().toStdString()))
+    if (!sameKeysFile(m_settings.currentKeysPath, Keys_Path->text().toStdString()))
         return; // an equal identifier in another file is another key
     // The first record with the identifier, as choosing reads it back.
     const auto found = std::find_if(m_keyStore.begin(), m_keyStore.end(),
@@ -262,7 +262,7 @@ void TKManag_Form::readKeys(bool quietWhenMissing, bool reportSuccess)
     velk::FreeKeyStore(m_keyStore);
     velk::setBusyCursor();
     const velk::KeysFileOutcome outcome =
-        velk::LoadKeysFile(path, m_keyStore, velk::Config.KeyIdCounter);
+        velk::LoadKeysFile(path, m_keyStore, m_settings.keyIdCounter);
     switch (outcome) {
     case velk::KeysFileOutcome::Loaded:
         showAllRecords();
@@ -331,7 +331,8 @@ void TKManag_Form::Read_ButtClick() { readKeys(/*quietWhenMissing=*/false, /*rep
 
 void TKManag_Form::New_ButtClick()
 {
-    m_pendingKey.KeyId = velk::Config.KeyIdCounter;
+    m_pendingKey.KeyId = m_settings.keyIdCounter;
+    m_newKeyStep1->setDefaultAlgorithm(m_settings.defaultAlgorithm);
     if (m_newKeyStep1->exec() != QDialog::Accepted)
         return;
     if (m_newKeyStep2->exec() != QDialog::Accepted)
@@ -339,8 +340,8 @@ void TKManag_Form::New_ButtClick()
 
     velk::KeyRecord record{};
     record.KeyId = m_pendingKey.KeyId;
-    if (record.KeyId > velk::Config.KeyIdCounter)
-        velk::Config.KeyIdCounter = record.KeyId;
+    if (record.KeyId > m_settings.keyIdCounter)
+        m_settings.keyIdCounter = record.KeyId;
     record.Algorithm = m_pendingKey.Algorithm;
     // A DES key is bytes 0-7; the rest of its field stays zero.
     std::memcpy(record.KeyBytes, m_pendingKey.KeyBytes, record.Algorithm != 0 ? 24 : 8);
@@ -385,13 +386,9 @@ void TKManag_Form::Ok_ButtClick()
         velk::showMessage(this, velk::pathTooLongText(path), kWindowCaption, velk::MB_ICONERROR);
         return;
     }
-    velk::CurrentKey = *found;
-    velk::Config.CurrentKeyId = found->KeyId;
-    velk::setFieldText(velk::Config.CurrentKeysPath, sizeof velk::Config.CurrentKeysPath, path);
-    velk::Config.CurrentAlgorithm = static_cast<std::int32_t>(found->Algorithm);
+    *m_chosenKey = *found;
+    m_chosenKeysPath = path;
     velk::FreeKeyStore(m_keyStore);
-    velk::CurrentKeyValid = true;
-    velk::noteKeyChosen();
     done(QDialog::Accepted);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
-#include "keys/KeyStore.h"
+#include "KeysWindowSettings.h"
+#include "keystore/KeyStore.h"
 #include "platform/secure/SecureObject.h"
+
+#include <string>
 
 #include <QDialog>
 
@@ -13,10 +16,11 @@ class TNewKeyDialog;
 class TNewKeyDlg2;
 
 /// The keys window: reads a keys file into its KeyStore, adds and removes keys,
-/// saves the file and hands the chosen key over through velk::CurrentKey,
-/// velk::CurrentKeyValid and the CurrentKey* fields of velk::Config. Shown modally;
-/// the result is Accepted only when a key was chosen. It changes velk::Config in
-/// memory only; writing it to the registry is the caller's business.
+/// saves the file and hands the chosen key back to its caller (chosenKey(),
+/// chosenKeysPath()), which makes it the key in use. It works from the settings its
+/// caller gives it (setSettings) and writes none: the key counter it raises is read
+/// back from settings(). Shown modally; the result is Accepted only when a key was
+/// chosen.
 ///
 /// Escape runs "Cancel" (which asks before unsaved changes are lost); the title
 /// bar's close box ends the window as cancelled without asking.
@@ -26,8 +30,13 @@ public:
     explicit TKManag_Form(QWidget* parent = nullptr);
     ~TKManag_Form() override;
 
+    /// What the next showing starts from; the counter also serves the window while shown.
+    void setSettings(const velk::KeysWindowSettings& settings) { m_settings = settings; }
+    /// The settings as the window left them: the key counter raised by reading and adding.
+    const velk::KeysWindowSettings& settings() const { return m_settings; }
+
     /// Fresh state and the default keys file, read without a message when it is missing.
-    /// When that file is the one the stored current key names, its row is selected.
+    /// When that file is the one the current key's settings name, its row is selected.
     void FormShow();
     /// Empties the list (the KeyStore stays until the next showing).
     void FormClose();
@@ -47,6 +56,10 @@ public:
     const velk::KeyStore& keyStore() const { return m_keyStore; }
     bool keyStoreModified() const { return m_keyStoreModified; }
     const velk::KeyRecord& pendingKey() const { return m_pendingKey; }
+    /// The key "OK use this one" took, and the keys file as the path field held it;
+    /// wiped and emptied when the window shows again.
+    const velk::KeyRecord& chosenKey() const { return *m_chosenKey; }
+    const std::string& chosenKeysPath() const { return m_chosenKeysPath; }
 
     void reject() override;
     void done(int result) override;
@@ -60,7 +73,7 @@ private:
     /// Reads the keys file in Keys_Path; `quietWhenMissing` for the first read.
     void readKeys(bool quietWhenMissing, bool reportSuccess);
     void showAllRecords();
-    /// Selects the row of Config's current key when Keys_Path names its keys file.
+    /// Selects the row of the current key when Keys_Path names its keys file.
     void selectStoredCurrentKey();
     /// Empties the list; nothing is left to choose or remove.
     void clearRows();
@@ -74,6 +87,9 @@ private:
     // The key the new-key steps build, in a locked page that core dumps leave out.
     velk::SecureObject<velk::KeyRecord> m_pendingKeyPage;
     velk::KeyRecord& m_pendingKey = *m_pendingKeyPage;
+    velk::KeysWindowSettings m_settings;
+    velk::SecureObject<velk::KeyRecord> m_chosenKey;
+    std::string m_chosenKeysPath;
 
     TNewKeyDialog* m_newKeyStep1 = nullptr;
     TNewKeyDlg2* m_newKeyStep2 = nullptr;

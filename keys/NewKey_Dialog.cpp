@@ -1,7 +1,6 @@
 #include "NewKey_Dialog.h"
 
-#include "CreationDate.h"
-#include "config/Config.h"
+#include "keystore/CreationDate.h"
 #include "platform/ui/OkCancelButtons.h"
 #include "platform/secure/SecureZero.h"
 
@@ -100,7 +99,7 @@ void TNewKeyDialog::FormShow()
                   date.c_str());
     KeyInfoText->setText(QString::fromUtf8(info));
 
-    if (velk::Config.DefaultAlgorithm != 0)
+    if (m_defaultAlgorithm != 0)
         n_opt_3DES->setChecked(true);
     else
         n_opt_DES->setChecked(true);

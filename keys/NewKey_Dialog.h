@@ -1,6 +1,6 @@
 #pragma once
 
-#include "keys/KeyRecord.h"
+#include "keystore/KeyRecord.h"
 
 #include <QDialog>
 
@@ -20,7 +20,10 @@ class TNewKeyDialog : public QDialog {
 public:
     TNewKeyDialog(velk::KeyRecord& pendingKey, QWidget* parent = nullptr);
 
-    /// Identifier + 1, date, information text, algorithm from the settings, empty comment.
+    /// The algorithm the next showing preselects: 0 DES, anything else Triple DES.
+    void setDefaultAlgorithm(std::int32_t algorithm) { m_defaultAlgorithm = algorithm; }
+
+    /// Identifier + 1, date, information text, the default algorithm, empty comment.
     void FormShow();
     /// Comment (cut at a character boundary to fit its field) and algorithm; closes with OK.
     void OKBtnClick();
@@ -36,6 +39,7 @@ protected:
 private:
     velk::KeyRecord& m_pendingKey;
     std::uint32_t m_idBeforeShow = 0;
+    std::int32_t m_defaultAlgorithm = 1;
 
     QLabel* KeyInfoText = nullptr;
     QLineEdit* CommentField = nullptr;

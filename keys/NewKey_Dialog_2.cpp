@@ -1,7 +1,7 @@
 #include "NewKey_Dialog_2.h"
 
 #include "CursorPositionSource.h"
-#include "KeyRandomSource.h"
+#include "keystore/KeyRandomSource.h"
 #include "platform/secure/SecureObject.h"
 
 #include <QLabel>

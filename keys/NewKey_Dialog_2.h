@@ -1,7 +1,7 @@
 #pragma once
 
 #include "okcancl1.h"
-#include "keys/KeyRecord.h"
+#include "keystore/KeyRecord.h"
 
 #include <QPoint>
 

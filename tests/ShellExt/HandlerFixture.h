@@ -6,7 +6,7 @@
 // exported host hook (see HostHook.cpp).
 #include "LoadedModule.h"
 #include "tests/keys/forms/ModalDriver.h"
-#include "tests/keys/store/KeysFileFixtures.h"
+#include "tests/keystore/KeysFileFixtures.h"
 #include "tests/platform/launch/ScriptedLauncher.h"
 #include "tests/support/ScriptedServices.h"
 
@@ -78,7 +78,7 @@ protected:
             setFieldText(record.CurrentKeysPath, sizeof record.CurrentKeysPath,
                          currentKeysFile.empty() ? keysFile : currentKeysFile);
         record.FilesEncrypted = 7;
-        SaveConfig(record, nullptr);
+        SaveConfig(record);
     }
 
     /// A keys file with the keys 0x01 (DES) and 0x1a (3DES), stored as the default.

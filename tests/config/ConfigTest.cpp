@@ -1,8 +1,9 @@
 #include "config/Config.h"
-#include "keys/KeysFile.h"
+#include "keystore/KeysFile.h"
 #include "platform/registry/Registry.h"
-#include "tests/keys/store/KeysFileFixtures.h"
+#include "tests/keystore/KeysFileFixtures.h"
 #include "tests/platform/registry/DatabaseTroubles.h"
+#include "tests/support/ScopedSettings.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,16 @@ using namespace velk::test;
 
 namespace {
 
-// Each test starts from an empty registry in its own config folder.
+// Each test starts from an empty registry in its own config folder. The store only
+// reports: the scripted message box and cursor must stay untouched (the windows
+// show its problems, see the keys window's tests).
 class ConfigTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void TearDown() override
     {
-        m_saved = std::getenv("XDG_CONFIG_HOME");
-        setenv("XDG_CONFIG_HOME", makeTempFolder("config").c_str(), 1);
-        ClearCurrentKey();
+        EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.shown.front().text;
+        EXPECT_TRUE(m_cursor.log.empty());
     }
-    void TearDown() override { setenv("XDG_CONFIG_HOME", m_saved.c_str(), 1); }
 
     static void storeValue(const void* data, reg::DWORD size)
     {
@@ -46,9 +47,10 @@ protected:
         return r;
     }
 
+    ScopedEnvironment m_configHome{"XDG_CONFIG_HOME", makeTempFolder("config")};
+    ScopedSettings m_settings;
     ScriptedMessageBox m_boxes;
     RecordingCursor m_cursor;
-    std::string m_saved;
 };
 
 bool sameRecord(const ConfigRecord& a, const ConfigRecord& b)
@@ -62,35 +64,32 @@ TEST_F(ConfigTest, FirstStartUsesTheDefaultsSilently)
 {
     ConfigRecord r;
     std::memset(&r, 0x5A, sizeof r);
-    LoadConfig(r);
+    const ConfigLoadResult result = LoadConfig(r);
+    EXPECT_EQ(result.outcome, ConfigLoadOutcome::FirstStart);
+    EXPECT_EQ(configLoadProblemText(result), "");
     EXPECT_TRUE(sameRecord(r, defaultConfigRecord()));
     EXPECT_EQ(r.DefaultAlgorithm, 1);
     EXPECT_STREQ(r.DefaultKeysPath, "~/keys.velk");
     EXPECT_STREQ(r.CurrentKeysPath, "~/keys.velk");
     EXPECT_FALSE(CurrentKeyValid);
-    EXPECT_TRUE(m_boxes.shown.empty());
 }
 
 TEST_F(ConfigTest, OnlyAValueOfExactly532BytesIsAccepted)
 {
     for (std::size_t size : {0u, 531u, 533u}) {
         SCOPED_TRACE(size);
-        m_boxes.shown.clear();
         std::string bytes(size, '\x11');
         storeValue(bytes.data(), static_cast<reg::DWORD>(bytes.size()));
         ConfigRecord r;
-        LoadConfig(r);
+        const ConfigLoadResult result = LoadConfig(r);
+        EXPECT_EQ(result.outcome, ConfigLoadOutcome::Corrupted);
         EXPECT_TRUE(sameRecord(r, defaultConfigRecord()));
-        ASSERT_EQ(m_boxes.shown.size(), 1u);
-        EXPECT_EQ(m_boxes.shown[0].text,
+        EXPECT_EQ(configLoadProblemText(result),
                   "ERROR: Configuration file corrupted. Please re-save options from the OPTION MENU.");
-        EXPECT_EQ(m_boxes.shown[0].caption, "VELK");
-        EXPECT_EQ(m_boxes.shown[0].icon(), MB_ICONERROR);
-        EXPECT_EQ(m_boxes.shown[0].owner, nullptr);
     }
 }
 
-TEST_F(ConfigTest, SaveThenLoadFindsTheCurrentKeyUnderTheHourglass)
+TEST_F(ConfigTest, SaveThenLoadFindsTheCurrentKey)
 {
     const std::string keys = makeTempFolder("keys") + "k.velk";
     writeFile(keys, keysFileBytes({makeKey(4, 0, "four"), makeKey(5, 1, "first five"),
@@ -98,16 +97,17 @@ TEST_F(ConfigTest, SaveThenLoadFindsTheCurrentKeyUnderTheHourglass)
     ConfigRecord saved = recordNaming(5, keys);
     saved.KeyIdCounter = 26;
     saved.FilesEncrypted = 3;
-    SaveConfig(saved, nullptr);
+    ASSERT_TRUE(SaveConfig(saved));
 
     ConfigRecord loaded;
-    LoadConfig(loaded);
+    const ConfigLoadResult result = LoadConfig(loaded);
+    EXPECT_EQ(result.outcome, ConfigLoadOutcome::Loaded);
+    EXPECT_EQ(result.keyLookup, KeysFileOutcome::Found);
+    EXPECT_EQ(configLoadProblemText(result), "");
     EXPECT_TRUE(sameRecord(loaded, saved));
     ASSERT_TRUE(CurrentKeyValid);
     EXPECT_EQ(CurrentKey.KeyId, 5u);
     EXPECT_EQ(fieldText(CurrentKey.Comment, sizeof CurrentKey.Comment), "first five");
-    EXPECT_EQ(m_cursor.log, (std::vector<std::string>{"busy", "normal"}));
-    EXPECT_TRUE(m_boxes.shown.empty());
 }
 
 TEST_F(ConfigTest, KeyLookupOutcomes)
@@ -122,32 +122,29 @@ TEST_F(ConfigTest, KeyLookupOutcomes)
         const char* label;
         std::uint32_t id;
         std::string path;
+        std::optional<KeysFileOutcome> lookup;
         std::string message;
     } cases[] = {
-        {"missing file", 5, folder + "absent", ""},
-        {"a FIFO", 5, folder + "fifo", ""},
-        {"key not in file", 5, folder + "other", ""},
-        {"no path", 5, "", ""},
-        {"three bytes", 5, folder + "three",
+        {"missing file", 5, folder + "absent", KeysFileOutcome::CannotOpen, ""},
+        {"a FIFO", 5, folder + "fifo", KeysFileOutcome::CannotOpen, ""},
+        {"key not in file", 5, folder + "other", KeysFileOutcome::NotFound, ""},
+        {"no path", 5, "", std::nullopt, ""},
+        {"three bytes", 5, folder + "three", KeysFileOutcome::TooShort,
          "ERROR! KEYS FILE\n" + folder + "three\nCORRUPTED! UNABLE TO USE IT!"},
-        {"length mismatch", 5, folder + "mismatch", "ERROR! KEYS FILE CORRUPTED! UNABLE TO USE IT!"},
+        {"length mismatch", 5, folder + "mismatch", KeysFileOutcome::LengthMismatch,
+         "ERROR! KEYS FILE CORRUPTED! UNABLE TO USE IT!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        m_boxes.shown.clear();
         const ConfigRecord stored = recordNaming(c.id, c.path);
-        SaveConfig(stored, nullptr);
+        ASSERT_TRUE(SaveConfig(stored));
         ConfigRecord loaded;
-        LoadConfig(loaded);
+        const ConfigLoadResult result = LoadConfig(loaded);
+        EXPECT_EQ(result.outcome, ConfigLoadOutcome::Loaded);
+        EXPECT_EQ(result.keyLookup, c.lookup);
+        EXPECT_EQ(configLoadProblemText(result), c.message);
         EXPECT_FALSE(CurrentKeyValid);
         EXPECT_TRUE(sameRecord(loaded, stored)) << "the record survives a key that cannot be had";
-        if (c.message.empty()) {
-            EXPECT_TRUE(m_boxes.shown.empty());
-        } else {
-            ASSERT_EQ(m_boxes.shown.size(), 1u);
-            EXPECT_EQ(m_boxes.shown[0].text, c.message);
-            EXPECT_EQ(m_boxes.shown[0].owner, nullptr);
-        }
     }
     alarm(0);
 }
@@ -174,36 +171,33 @@ TEST_F(ConfigTest, AnUnreadableDatabaseIsNamedAndItsSettingsAreNotOverwritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        setenv("XDG_CONFIG_HOME", makeTempFolder("config").c_str(), 1);
+        m_configHome.set(makeTempFolder("config"));
         ConfigRecord stored = recordNaming(5, "/nowhere/keys.velk");
         stored.KeyIdCounter = 42;
         stored.FilesEncrypted = 7;
         storeValue(&stored, sizeof stored);
-        m_boxes.shown.clear();
         const auto trouble = c.spoil();
         const std::string before = readFile(reg::registryDatabasePath());
 
         ConfigRecord loaded;
-        LoadConfig(loaded);
-        ASSERT_EQ(m_boxes.shown.size(), 1u);
-        EXPECT_NE(m_boxes.shown[0].text.find(reg::registryErrorText(c.error)), std::string::npos)
-            << m_boxes.shown[0].text;
-        EXPECT_NE(m_boxes.shown[0].text.find(reg::registryDatabasePath()), std::string::npos);
-        EXPECT_EQ(m_boxes.shown[0].icon(), MB_ICONERROR);
+        const ConfigLoadResult result = LoadConfig(loaded);
+        EXPECT_EQ(result.outcome, ConfigLoadOutcome::Unreadable);
+        EXPECT_EQ(result.registryError, c.error);
+        const std::string problem = configLoadProblemText(result);
+        EXPECT_NE(problem.find(reg::registryErrorText(c.error)), std::string::npos) << problem;
+        EXPECT_NE(problem.find(reg::registryDatabasePath()), std::string::npos);
         EXPECT_TRUE(sameRecord(loaded, defaultConfigRecord()));
         EXPECT_TRUE(configUnreadableAtStart());
 
-        SaveConfigOnExit(loaded, nullptr);
-        EXPECT_EQ(m_boxes.shown.size(), 1u) << "nothing is tried, so nothing fails";
+        EXPECT_TRUE(SaveConfigOnExit(loaded)) << "nothing is tried, so nothing fails";
         EXPECT_EQ(readFile(reg::registryDatabasePath()), before);
 
         noteKeyChosen();
-        SaveConfigOnExit(loaded, nullptr);
-        ASSERT_EQ(m_boxes.shown.size(), 2u);
-        EXPECT_EQ(m_boxes.shown[1].text,
-                  "ERROR: Unable to save configuration to configuration file. (Current Key ID lost.)\n"
-                  "Maybe disk full or file used by another application.");
+        EXPECT_FALSE(SaveConfigOnExit(loaded));
     }
+    EXPECT_EQ(std::string(kConfigSaveErrorText),
+              "ERROR: Unable to save configuration to configuration file. (Current Key ID lost.)\n"
+              "Maybe disk full or file used by another application.");
 }
 
 // Once the other program lets go, the stored settings are all there, and a start
@@ -212,62 +206,67 @@ TEST_F(ConfigTest, SettingsOutliveABusyStart)
 {
     ConfigRecord stored = recordNaming(5, "/nowhere/keys.velk");
     stored.KeyIdCounter = 42;
-    SaveConfig(stored, nullptr);
+    ASSERT_TRUE(SaveConfig(stored));
     ConfigRecord loaded;
     {
         DatabaseHolder other;
-        LoadConfig(loaded);
-        SaveConfigOnExit(loaded, nullptr);
+        EXPECT_EQ(LoadConfig(loaded).outcome, ConfigLoadOutcome::Unreadable);
+        EXPECT_TRUE(SaveConfigOnExit(loaded));
     }
-    LoadConfig(loaded);
+    EXPECT_EQ(LoadConfig(loaded).outcome, ConfigLoadOutcome::Loaded);
     EXPECT_TRUE(sameRecord(loaded, stored));
     EXPECT_FALSE(configUnreadableAtStart());
     loaded.FilesEncrypted = 3;
-    SaveConfigOnExit(loaded, nullptr);
+    EXPECT_TRUE(SaveConfigOnExit(loaded));
     ConfigRecord again;
     LoadConfig(again);
     EXPECT_EQ(again.FilesEncrypted, 3u);
 }
 
 // A database the user may read but not write still gives the stored settings;
-// saving them then reports the save error instead of pretending success.
-TEST_F(ConfigTest, AReadOnlyDatabaseIsReadAndItsSaveErrorShown)
+// saving them then fails instead of pretending success.
+TEST_F(ConfigTest, AReadOnlyDatabaseIsReadAndItsSaveFails)
 {
     ConfigRecord stored = recordNaming(5, "/nowhere/keys.velk");
     stored.KeyIdCounter = 42;
-    SaveConfig(stored, nullptr);
+    ASSERT_TRUE(SaveConfig(stored));
     const std::string path = reg::registryDatabasePath();
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     giveToUnprivileged(path, false);
     const std::string folder = path.substr(0, path.rfind('/'));
     giveToUnprivileged(folder, true);
     ASSERT_EQ(chmod(std::getenv("XDG_CONFIG_HOME"), 0755), 0);
-    m_boxes.shown.clear();
 
     EXPECT_TRUE(runUnprivileged([&] {
         ConfigRecord loaded;
-        LoadConfig(loaded);
-        const bool read = sameRecord(loaded, stored) && m_boxes.shown.empty()
-                          && !configUnreadableAtStart();
-        const bool refused = !SaveConfig(loaded, nullptr) && m_boxes.shown.size() == 1
-                             && m_boxes.shown[0].text.starts_with("ERROR: Unable to save configuration");
+        const bool read = LoadConfig(loaded).outcome == ConfigLoadOutcome::Loaded
+                          && sameRecord(loaded, stored) && !configUnreadableAtStart();
+        const bool refused = !SaveConfig(loaded);
         return read && refused;
     }));
 }
 
-TEST_F(ConfigTest, AnUnwritableRegistryShowsTheSaveErrorToItsOwner)
+TEST_F(ConfigTest, AnUnwritableRegistryFailsTheSave)
 {
     const std::string blocker = makeTempFolder("blocked") + "file";
     writeFile(blocker, "not a folder");
-    setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
-    QWidget* owner = reinterpret_cast<QWidget*>(0x1234);
-    SaveConfig(defaultConfigRecord(), owner);
-    ASSERT_EQ(m_boxes.shown.size(), 1u);
-    EXPECT_EQ(m_boxes.shown[0].text,
-              "ERROR: Unable to save configuration to configuration file. (Current Key ID lost.)\n"
-              "Maybe disk full or file used by another application.");
-    EXPECT_EQ(m_boxes.shown[0].owner, owner);
-    EXPECT_EQ(m_boxes.shown[0].icon(), MB_ICONERROR);
+    m_configHome.set(blocker);
+    EXPECT_FALSE(SaveConfig(defaultConfigRecord()));
+}
+
+// The chosen key becomes the key in use and the record's current key, in memory.
+TEST_F(ConfigTest, UsingAChosenKeyFillsTheCurrentKeyAndTheRecord)
+{
+    KeyRecord chosen = makeKey(0x22, 1, "chosen");
+    chosen.Algorithm = 0;
+    ASSERT_EQ(LoadConfig(Config).outcome, ConfigLoadOutcome::FirstStart);
+    useChosenKey(chosen, "~/other.velk");
+    EXPECT_EQ(std::memcmp(&CurrentKey, &chosen, sizeof chosen), 0);
+    EXPECT_TRUE(CurrentKeyValid);
+    EXPECT_EQ(Config.CurrentKeyId, 0x22u);
+    EXPECT_EQ(Config.CurrentAlgorithm, 0);
+    EXPECT_STREQ(Config.CurrentKeysPath, "~/other.velk");
+    EXPECT_STREQ(Config.DefaultKeysPath, "~/keys.velk") << "the default file stays";
 }
 
 TEST(ConfigRecordLayout, PathFieldsHoldAtMost255Bytes)

@@ -4,6 +4,7 @@
 #include "platform/files/FileLayer.h"
 #include "cipher/file/FileProcedures.h"
 #include "platform/progress/ProgressState.h"
+#include "tests/support/ScopedSettings.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <QLabel>
@@ -76,17 +77,12 @@ protected:
         dlg.attachProgressTimer(&timer);
         setProgressTarget(&dlg);
         setSelectionCount(1);
-        CurrentKey = KeyRecord{};
         CurrentKey.KeyId = 1;
         CurrentKey.Algorithm = 1;
         ProgressBusy = false;
         AbortRequested = false;
     }
-    void TearDown() override
-    {
-        setProgressTarget(nullptr);
-        ClearCurrentKey();
-    }
+    void TearDown() override { setProgressTarget(nullptr); }
 
     template <typename T>
     T* control(const char* name) { return dlg.findChild<T*>(name); }
@@ -94,6 +90,7 @@ protected:
     QPushButton* button(const char* name) { return control<QPushButton>(name); }
     int bar() { return control<QProgressBar>("ProgressBar")->value(); }
 
+    ScopedSettings settingsGuard; // the key made current goes with the test
     std::string folder;
     ScriptedMessageBox boxes;
     RecordingCursor cursor;

@@ -2,7 +2,7 @@
 
 // Every window of this subsystem by a short name, for the harness program and the
 // test that opens them all.
-#include "keys/KeyRecord.h"
+#include "keystore/KeyRecord.h"
 
 #include <QDialog>
 

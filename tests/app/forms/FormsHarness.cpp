@@ -6,6 +6,8 @@
 #include "FormsCatalog.h"
 
 #include "config/Config.h"
+#include "keys/Keys_Manag.h"
+#include "keys/NewKey_Dialog.h"
 #include "platform/secure/SecureZero.h"
 #include "platform/ui/QtServices.h"
 
@@ -28,6 +30,10 @@ int main(int argc, char** argv)
         return 2;
     }
     velk::LoadConfig(velk::Config);
+    if (auto* keys = dynamic_cast<TKManag_Form*>(window.get()))
+        keys->setSettings(velk::keysWindowSettingsFrom(velk::Config));
+    if (auto* step1 = dynamic_cast<TNewKeyDialog*>(window.get()))
+        step1->setDefaultAlgorithm(velk::Config.DefaultAlgorithm);
     if (argc > 2) {
         window->show();
         QApplication::processEvents();

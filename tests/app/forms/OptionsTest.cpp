@@ -7,6 +7,7 @@
 #include "integration/FileManagerActions.h"
 #include "integration/ShellIntegration.h"
 #include "integration/ThunarActions.h"
+#include "tests/support/ScopedSettings.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <QCheckBox>
@@ -35,7 +36,6 @@ protected:
         unregisterShellIntegration();
         reg::RegDeleteTree(reg::HKEY_CLASSES_ROOT, "VELK");
         reg::RegDeleteTree(reg::HKEY_CLASSES_ROOT, "*");
-        Config = defaultConfigRecord();
         Config.KeyIdCounter = 26;
         Config.FilesEncrypted = 1234;
         Config.DefaultAlgorithm = 0;
@@ -70,6 +70,7 @@ protected:
         ASSERT_EQ(form->result(), QDialog::Accepted);
     }
 
+    ScopedSettings globals;
     ScriptedMessageBox boxes;
     ScriptedFileDialogs dialogs;
     std::unique_ptr<TOptions_Form> form;

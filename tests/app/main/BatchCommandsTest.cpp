@@ -4,6 +4,7 @@
 
 #include "cipher/file/FileProcedures.h"
 #include "keys/Keys_Manag.h"
+#include "keys/StoreMessages.h"
 #include "platform/files/FileLayer.h"
 #include "platform/progress/ProgressState.h"
 #include "platform/signals/StopSignals.h"
@@ -487,6 +488,11 @@ TEST_F(MainWindowTest, ChoosingAKeyStoresTheSettingsAtOnce)
         });
         click("Keys_Butt");
         ASSERT_TRUE(driver.done());
+        // Reading the file raised the key counter, chosen or not; the chosen key is
+        // the one in use.
+        EXPECT_EQ(Config.KeyIdCounter, 0x22u);
+        EXPECT_EQ(CurrentKeyValid, choose);
+        EXPECT_EQ(CurrentKey.KeyId, choose ? 0x22u : 0u);
         ConfigRecord stored;
         LoadConfig(stored);
         EXPECT_EQ(stored.CurrentKeyId, choose ? 0x22u : 0u) << choose;
@@ -526,10 +532,10 @@ TEST_F(MainWindowTest, ExitAfterAnUnreadableStartKeepsTheStoredSettings)
     ConfigRecord stored = defaultConfigRecord();
     stored.KeyIdCounter = 42;
     stored.FilesEncrypted = 9;
-    SaveConfig(stored, nullptr);
+    SaveConfig(stored);
     {
         DatabaseHolder other;
-        LoadConfig(Config);
+        LoadConfigShowingProblems(Config, nullptr);
     }
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     Config.FilesEncrypted = 1;

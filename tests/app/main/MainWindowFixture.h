@@ -4,7 +4,8 @@
 #include "config/Config.h"
 #include "app/Main.h"
 #include "progress/Progress_Dlg.h"
-#include "tests/keys/store/KeysFileFixtures.h"
+#include "tests/keystore/KeysFileFixtures.h"
+#include "tests/support/ScopedSettings.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <QPushButton>
@@ -22,10 +23,6 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_config = std::getenv("XDG_CONFIG_HOME");
-        setenv("XDG_CONFIG_HOME", makeTempFolder("config").c_str(), 1);
-        Config = defaultConfigRecord();
-        ClearCurrentKey();
         m_boxes.onShow = [this](const ShownMessage& m) {
             for (const auto& [prefix, answer] : m_answers)
                 if (m.text.rfind(prefix, 0) == 0)
@@ -37,11 +34,7 @@ protected:
         m_windows->main()->show();
     }
 
-    void TearDown() override
-    {
-        m_windows.reset();
-        setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
-    }
+    void TearDown() override { m_windows.reset(); }
 
     /// Makes `key` the current key, as choosing it in the keys window would.
     static void useKey(const KeyRecord& key)
@@ -72,11 +65,13 @@ protected:
 
     QWidget* progressWindow() const { return m_windows->progress(); }
 
+    // An empty registry and default settings for each test, put back afterwards.
+    ScopedEnvironment m_configHome{"XDG_CONFIG_HOME", makeTempFolder("config")};
+    ScopedSettings m_settings;
     ScriptedMessageBox m_boxes;
     ScriptedFileDialogs m_dialogs;
     std::map<std::string, int> m_answers;
     std::unique_ptr<AppWindows> m_windows;
-    std::string m_config;
 };
 
 } // namespace velk::test

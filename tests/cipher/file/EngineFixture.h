@@ -6,6 +6,7 @@
 #include "cipher/file/FileProcedures.h"
 #include "platform/progress/ProgressState.h"
 #include "platform/progress/ProgressTarget.h"
+#include "tests/support/ScopedSettings.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <gtest/gtest.h>
@@ -196,7 +197,6 @@ protected:
     }
     void TearDown() override
     {
-        ClearCurrentKey();
         EXPECT_EQ(progress.callsFromOtherThreads, 0) << "the display was driven off its thread";
     }
 
@@ -225,6 +225,7 @@ protected:
     /// Names in the folder (to see that no temporary file is left behind).
     std::vector<std::string> folderContents() const;
 
+    ScopedSettings settingsGuard; // the key made current goes with the test
     std::string folder;
     ScriptedMessageBox boxes;
     RecordingCursor cursor;

@@ -6,7 +6,7 @@
 #include "cipher/file/VelfFormat.h"
 #include "cipher/file/WorkBuffer.h"
 #include "cipher/file/WorkThreads.h"
-#include "keys/KeysFile.h"
+#include "keystore/KeysFile.h"
 #include "tests/cipher/block/BitDesOracle.h"
 
 #include <cstring>

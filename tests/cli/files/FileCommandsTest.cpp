@@ -1,6 +1,6 @@
 // velk-cli encrypt, decrypt and wipe, run as a separate process without terminal.
 #include "config/Config.h"
-#include "tests/keys/store/KeysFileFixtures.h"
+#include "tests/keystore/KeysFileFixtures.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScriptedServices.h"
 
@@ -177,7 +177,7 @@ TEST_F(CliFiles, WithoutKeyOptionsTheStoredCurrentKeyIsUsed)
 {
     ConfigRecord record = defaultConfigRecord();
     record.CurrentKeyId = 0;
-    SaveConfig(record, nullptr);
+    SaveConfig(record);
     writeFile(folder + "s.txt", "stored key");
     ProcessResult r = velkCli({"encrypt", folder + "s.txt"});
     EXPECT_EQ(r.exitCode, 1);
@@ -187,7 +187,7 @@ TEST_F(CliFiles, WithoutKeyOptionsTheStoredCurrentKeyIsUsed)
     record.CurrentKeyId = 26;
     record.CurrentAlgorithm = 1;
     setFieldText(record.CurrentKeysPath, sizeof record.CurrentKeysPath, keys);
-    SaveConfig(record, nullptr);
+    SaveConfig(record);
     r = velkCli({"encrypt", folder + "s.txt"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::remove((folder + "s.txt").c_str());

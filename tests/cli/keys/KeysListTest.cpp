@@ -1,4 +1,4 @@
-#include "tests/keys/store/KeysFileFixtures.h"
+#include "tests/keystore/KeysFileFixtures.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScriptedServices.h"
 

@@ -1,17 +1,18 @@
 #pragma once
 
-// What the keys-window and wizard tests share: scripted services, a clean
-// settings record whose default keys file lies in a fresh folder, and helpers to
-// build keys files and drive the two new-key steps.
+// What the keys-window and wizard tests share: scripted services, the window's
+// settings with a default keys file in a fresh folder, the process-wide settings
+// held untouched for the test, and helpers to build keys files and drive the two
+// new-key steps.
 #include "ModalDriver.h"
-#include "config/Config.h"
 #include "keys/CursorPositionSource.h"
-#include "keys/KeyRandomSource.h"
-#include "keys/KeysFile.h"
+#include "keystore/KeyRandomSource.h"
+#include "keystore/KeysFile.h"
 #include "keys/Keys_Manag.h"
 #include "keys/NewKey_Dialog.h"
 #include "keys/NewKey_Dialog_2.h"
 #include "tests/platform/launch/ScriptedLauncher.h"
+#include "tests/support/ScopedSettings.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <QKeyEvent>
@@ -121,18 +122,19 @@ protected:
     {
         folder = makeTempFolder("keys");
         keysPath = folder + "keys.velk";
-        Config = defaultConfigRecord();
-        setFieldText(Config.DefaultKeysPath, sizeof Config.DefaultKeysPath, keysPath);
-        ClearCurrentKey();
+        settings = keysWindowSettingsFrom(defaultConfigRecord());
+        settings.defaultKeysPath = keysPath;
     }
 
     void TearDown() override { form.reset(); }
 
-    /// Creates the keys window and shows it, which reads the default keys file.
+    /// Creates the keys window and shows it with `settings`, which reads the default
+    /// keys file.
     TKManag_Form& open()
     {
         if (!form)
             form = std::make_unique<TKManag_Form>();
+        form->setSettings(settings);
         form->show();
         return *form;
     }
@@ -181,6 +183,7 @@ protected:
 
     std::vector<ShownMessage>& messages() { return boxes.shown; }
 
+    ScopedSettings globals;
     ScriptedMessageBox boxes;
     ScriptedFileDialogs dialogs;
     RecordingCursor cursor;
@@ -190,6 +193,7 @@ protected:
     ModalDriver driver;
     std::string folder;
     std::string keysPath;
+    KeysWindowSettings settings;
     std::unique_ptr<TKManag_Form> form;
 };
 

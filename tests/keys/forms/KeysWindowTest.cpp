@@ -3,7 +3,7 @@
 #include "KeysFormsFixture.h"
 
 #include "config/ConfigRecord.h"
-#include "keys/KeysFile.h"
+#include "keystore/KeysFile.h"
 
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
@@ -51,7 +51,7 @@ TEST_F(KeysWindowTest, ListShowsColumnsAndRowsInFileOrder)
     EXPECT_EQ(list()->topLevelItem(2)->text(2), "3DES");
     EXPECT_EQ(first->text(3), "first");
     // Reading raises the counter to the last record's identifier, not the largest.
-    EXPECT_EQ(Config.KeyIdCounter, 256u);
+    EXPECT_EQ(form->settings().keyIdCounter, 256u);
     EXPECT_EQ(cursor.log, (std::vector<std::string>{"busy", "normal"}));
 }
 
@@ -99,7 +99,7 @@ TEST_F(KeysWindowTest, FileWithoutRecordsThenAddAndSaveWritesOneRecord)
     ASSERT_EQ(list()->selectedItems().size(), 1) << "the new key is one click from use";
     EXPECT_EQ(list()->selectedItems()[0]->text(0), "0x01");
     EXPECT_TRUE(child<QPushButton>("Ok_Butt")->isEnabled());
-    EXPECT_EQ(Config.KeyIdCounter, 1u);
+    EXPECT_EQ(form->settings().keyIdCounter, 1u);
 
     boxes.answerNext(IDYES); // the file exists: overwrite
     click("Save_Butt");
@@ -215,7 +215,7 @@ TEST_F(KeysWindowTest, ChoosingAKeyHandsItOverAndEmptiesTheStore)
 {
     const KeyRecord wanted = makeKey(0x22, "wanted", 0, 0x40);
     writeKeys(keysPath, {makeKey(0x21, "other"), wanted});
-    Config.CurrentKeyId = 9;
+    settings.currentKeyId = 9;
     open();
     const std::string edited = folder + "copy-of-keys.velk";
     child<QLineEdit>("Keys_Path")->setText(QString::fromStdString(edited));
@@ -224,11 +224,12 @@ TEST_F(KeysWindowTest, ChoosingAKeyHandsItOverAndEmptiesTheStore)
 
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(std::memcmp(&CurrentKey, &wanted, sizeof wanted), 0);
-    EXPECT_TRUE(CurrentKeyValid);
-    EXPECT_EQ(Config.CurrentKeyId, 0x22u);
-    EXPECT_EQ(Config.CurrentAlgorithm, 0);
-    EXPECT_EQ(fieldText(Config.CurrentKeysPath, 256), edited) << "the path field as it stood";
+    EXPECT_EQ(std::memcmp(&form->chosenKey(), &wanted, sizeof wanted), 0);
+    EXPECT_EQ(form->chosenKeysPath(), edited) << "the path field as it stood";
+    // The caller makes it the key in use; the window leaves the settings alone.
+    EXPECT_FALSE(CurrentKeyValid);
+    EXPECT_EQ(CurrentKey.KeyId, 0u);
+    EXPECT_EQ(Config.CurrentKeyId, 0u);
     EXPECT_TRUE(form->keyStore().empty());
     EXPECT_EQ(list()->topLevelItemCount(), 0) << "closing empties the list";
     EXPECT_TRUE(messages().empty());
@@ -257,8 +258,8 @@ TEST_F(KeysWindowTest, OpeningSelectsTheStoredCurrentKeyInItsOwnKeysFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.storedPath + " " + std::to_string(c.storedId));
-        Config.CurrentKeyId = c.storedId;
-        setFieldText(Config.CurrentKeysPath, sizeof Config.CurrentKeysPath, c.storedPath);
+        settings.currentKeyId = c.storedId;
+        settings.currentKeysPath = c.storedPath;
         open();
         const QList<QTreeWidgetItem*> selected = list()->selectedItems();
         if (c.selectedRow < 0) {
@@ -274,12 +275,12 @@ TEST_F(KeysWindowTest, OpeningSelectsTheStoredCurrentKeyInItsOwnKeysFile)
     EXPECT_TRUE(messages().empty());
 
     // One click chooses it.
-    Config.CurrentKeyId = 0x22;
-    setFieldText(Config.CurrentKeysPath, sizeof Config.CurrentKeysPath, keysPath);
+    settings.currentKeyId = 0x22;
+    settings.currentKeysPath = keysPath;
     open();
     click("Ok_Butt");
     EXPECT_EQ(form->result(), QDialog::Accepted);
-    EXPECT_EQ(comment(CurrentKey), "current");
+    EXPECT_EQ(comment(form->chosenKey()), "current");
 }
 
 TEST_F(KeysWindowTest, DoubleClickOnARowChoosesItAndOnEmptyListReportsNoSelection)
@@ -296,7 +297,7 @@ TEST_F(KeysWindowTest, DoubleClickOnARowChoosesItAndOnEmptyListReportsNoSelectio
     QTest::mouseClick(viewport, Qt::LeftButton, {}, row.center());
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, row.center());
     EXPECT_EQ(form->result(), QDialog::Accepted);
-    EXPECT_EQ(CurrentKey.KeyId, 2u);
+    EXPECT_EQ(form->chosenKey().KeyId, 2u);
 }
 
 TEST_F(KeysWindowTest, ReleasingTheMouseOverTheListWithNothingSelectedDisablesTheChoice)
@@ -334,7 +335,7 @@ TEST_F(KeysWindowTest, PressingBesideTheRowsUnselectsAtOnce)
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].text, "Error: no key selected.");
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(CurrentKey.KeyId, 0u);
+    EXPECT_EQ(form->chosenKey().KeyId, 0u);
 }
 
 TEST_F(KeysWindowTest, EnterPressesTheFocusedButtonElseOkUseThisOne)
@@ -348,7 +349,7 @@ TEST_F(KeysWindowTest, EnterPressesTheFocusedButtonElseOkUseThisOne)
     selectRow(0);
     QTest::keyClick(child<QLineEdit>("Keys_Path"), Qt::Key_Return);
     EXPECT_EQ(form->result(), QDialog::Accepted);
-    EXPECT_EQ(CurrentKey.KeyId, 1u);
+    EXPECT_EQ(form->chosenKey().KeyId, 1u);
 }
 
 TEST_F(KeysWindowTest, TwoRecordsWithOneIdentifierActOnTheFirst)
@@ -370,7 +371,7 @@ TEST_F(KeysWindowTest, TwoRecordsWithOneIdentifierActOnTheFirst)
     open();
     selectRow(1);
     click("Ok_Butt");
-    EXPECT_EQ(comment(CurrentKey), "first seven");
+    EXPECT_EQ(comment(form->chosenKey()), "first seven");
 }
 
 TEST_F(KeysWindowTest, CancelWithChangesAsksAndNoKeepsTheWindowOpen)
@@ -407,7 +408,7 @@ TEST_F(KeysWindowTest, CloseBoxAsksNothingAboutUnsavedChanges)
     EXPECT_TRUE(messages().empty());
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->result(), QDialog::Rejected);
-    EXPECT_EQ(CurrentKey.KeyId, 0u);
+    EXPECT_EQ(form->chosenKey().KeyId, 0u);
 }
 
 struct FailedRead {
@@ -524,12 +525,12 @@ TEST_F(KeysWindowTest, SaveThatCannotOpenTheFileReportsIt)
 TEST_F(KeysWindowTest, HomeRelativePathIsReadAndSaved)
 {
     writeKeys(testHome() + "/home-keys.velk", {makeKey(3, "at home")});
-    setFieldText(Config.DefaultKeysPath, sizeof Config.DefaultKeysPath, "~/home-keys.velk");
+    settings.defaultKeysPath = "~/home-keys.velk";
     open();
     EXPECT_EQ(rowIds(), (std::vector<std::string>{"0x03"}));
     selectRow(0);
     click("Ok_Butt");
-    EXPECT_EQ(fieldText(Config.CurrentKeysPath, 256), "~/home-keys.velk");
+    EXPECT_EQ(form->chosenKeysPath(), "~/home-keys.velk");
 }
 
 TEST_F(KeysWindowTest, PathTooLongForTheSettingsIsRefusedOnChoosing)
@@ -544,8 +545,8 @@ TEST_F(KeysWindowTest, PathTooLongForTheSettingsIsRefusedOnChoosing)
     EXPECT_EQ(messages()[0].text, pathTooLongText(longPath));
     EXPECT_EQ(messages()[0].icon(), MB_ICONERROR);
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(CurrentKey.KeyId, 0u);
-    EXPECT_EQ(fieldText(Config.CurrentKeysPath, 256), configrecord::kDefaultKeysPath);
+    EXPECT_EQ(form->chosenKey().KeyId, 0u);
+    EXPECT_EQ(form->chosenKeysPath(), "");
 }
 
 TEST_F(KeysWindowTest, BrowsePutsTheChosenFileIntoThePathWithoutReading)

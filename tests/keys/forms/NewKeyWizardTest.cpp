@@ -2,7 +2,7 @@
 // keyboard field and "OK" rule of step 2 with a scripted cursor.
 #include "KeysFormsFixture.h"
 
-#include "keys/CreationDate.h"
+#include "keystore/CreationDate.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -16,7 +16,7 @@ using KeysNewKeyWizardTest = KeysFormsTest;
 
 TEST_F(KeysNewKeyWizardTest, CancellingStepOneKeepsTheNextIdentifier)
 {
-    Config.KeyIdCounter = 5;
+    settings.keyIdCounter = 5;
     open();
     QString shownFirst, shownSecond;
     driver.when<TNewKeyDialog>([&](TNewKeyDialog& step1) {
@@ -38,17 +38,17 @@ TEST_F(KeysNewKeyWizardTest, CancellingStepOneKeepsTheNextIdentifier)
     EXPECT_TRUE(shownFirst.startsWith("KeyID: 0x06 \nCreation date: ")) << shownFirst.toStdString();
     EXPECT_EQ(shownFirst, shownSecond);
     EXPECT_TRUE(form->keyStore().empty());
-    EXPECT_EQ(Config.KeyIdCounter, 5u);
+    EXPECT_EQ(form->settings().keyIdCounter, 5u);
 
     addKey("six");
     ASSERT_EQ(form->keyStore().size(), 1u);
     EXPECT_EQ(form->keyStore()[0].KeyId, 6u);
-    EXPECT_EQ(Config.KeyIdCounter, 6u);
+    EXPECT_EQ(form->settings().keyIdCounter, 6u);
 }
 
 TEST_F(KeysNewKeyWizardTest, CancellingStepTwoAddsNothing)
 {
-    Config.KeyIdCounter = 3;
+    settings.keyIdCounter = 3;
     open();
     driver.when<TNewKeyDialog>([&](TNewKeyDialog& step1) {
         child<QLineEdit>("CommentField", &step1)->setText("dropped");
@@ -65,25 +65,26 @@ TEST_F(KeysNewKeyWizardTest, CancellingStepTwoAddsNothing)
     EXPECT_TRUE(form->keyStore().empty());
     EXPECT_EQ(list()->topLevelItemCount(), 0);
     EXPECT_FALSE(form->keyStoreModified());
-    EXPECT_EQ(Config.KeyIdCounter, 3u);
+    EXPECT_EQ(form->settings().keyIdCounter, 3u);
 }
 
 TEST_F(KeysNewKeyWizardTest, CounterAtZeroStartsAgainAtOneWhateverTheFileHolds)
 {
     writeKeys(keysPath, {makeKey(1, "old one")});
     open();
-    Config.KeyIdCounter = 0; // as after "Reset IDs"
+    settings.keyIdCounter = 0; // as after "Reset IDs"
+    form->setSettings(settings);
     addKey("new one");
     EXPECT_EQ(rowIds(), (std::vector<std::string>{"0x01", "0x01"}));
-    EXPECT_EQ(Config.KeyIdCounter, 1u);
+    EXPECT_EQ(form->settings().keyIdCounter, 1u);
 }
 
 TEST_F(KeysNewKeyWizardTest, StepOneOpensWithTheDefaultAlgorithmAndAnEmptyComment)
 {
     for (const std::int32_t algorithm : {0, 1, 5}) {
-        Config.DefaultAlgorithm = algorithm;
         KeyRecord pending{};
         TNewKeyDialog step1(pending);
+        step1.setDefaultAlgorithm(algorithm);
         child<QLineEdit>("CommentField", &step1)->setText("left over");
         step1.show();
         EXPECT_EQ(step1.windowTitle(), "Add New Key   (STEP 1 of 2)");
@@ -101,6 +102,25 @@ TEST_F(KeysNewKeyWizardTest, StepOneOpensWithTheDefaultAlgorithmAndAnEmptyCommen
             << date;
         step1.OKBtnClick();
         EXPECT_EQ(pending.Algorithm, algorithm == 0 ? 0u : 1u);
+    }
+}
+
+// The keys window hands its caller's default algorithm to the step it opens.
+TEST_F(KeysNewKeyWizardTest, AddingAKeyPreselectsTheDefaultAlgorithmOfTheSettings)
+{
+    for (const std::int32_t algorithm : {0, 1}) {
+        SCOPED_TRACE(algorithm);
+        settings.defaultAlgorithm = algorithm;
+        open();
+        bool desChecked = false;
+        driver.when<TNewKeyDialog>([&](TNewKeyDialog& step1) {
+            desChecked = child<QRadioButton>("n_opt_DES", &step1)->isChecked();
+            child<QPushButton>("CancelBtn", &step1)->click();
+        });
+        click("New_Butt");
+        ASSERT_TRUE(driver.done());
+        EXPECT_EQ(desChecked, algorithm == 0);
+        form->hide();
     }
 }
 

@@ -2,7 +2,7 @@
 // is wiped when released, and the process can be made non-dumpable.
 #include "cipher/block/BlockCipher.h"
 #include "config/Config.h"
-#include "keys/KeyStore.h"
+#include "keystore/KeyStore.h"
 #include "platform/secure/NoCoreDumps.h"
 #include "platform/secure/SecureObject.h"
 #include "platform/secure/SecurePages.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "keys/KeyRecord.h"
+#include "keystore/KeyRecord.h"
 
 #include <cstring>
 #include <string>

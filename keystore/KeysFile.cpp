@@ -4,7 +4,6 @@
 #include "platform/paths/Paths.h"
 #include "platform/secure/SecureObject.h"
 #include "platform/secure/SecureZero.h"
-#include "platform/ui/MessageBox.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -175,15 +174,6 @@ std::string keysFileCorruptionText(KeysFileOutcome outcome, const std::string& p
     default:
         return {};
     }
-}
-
-bool reportKeysFileCorruption(QWidget* owner, KeysFileOutcome outcome, const std::string& path)
-{
-    const std::string text = keysFileCorruptionText(outcome, path);
-    if (text.empty())
-        return false;
-    showMessage(owner, text, kAppTitle, MB_ICONERROR);
-    return true;
 }
 
 } // namespace velk

@@ -1,5 +1,5 @@
 #include "KeysFileFixtures.h"
-#include "keys/KeysFile.h"
+#include "keystore/KeysFile.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <gtest/gtest.h>
@@ -61,19 +61,15 @@ TEST(KeysFile, RefusesDamagedFilesWholeAndLeavesTheStoreEmpty)
     }
 }
 
-TEST(KeysFile, CorruptionMessagesNameThePathOnlyWhenTooShort)
+TEST(KeysFile, CorruptionTextsNameThePathOnlyWhenTooShort)
 {
-    ScriptedMessageBox boxes;
-    EXPECT_TRUE(reportKeysFileCorruption(nullptr, KeysFileOutcome::TooShort, "/media/k.velk"));
-    EXPECT_TRUE(reportKeysFileCorruption(nullptr, KeysFileOutcome::LengthMismatch, "/media/k.velk"));
-    EXPECT_FALSE(reportKeysFileCorruption(nullptr, KeysFileOutcome::CannotOpen, "/media/k.velk"));
-    ASSERT_EQ(boxes.shown.size(), 2u);
-    EXPECT_EQ(boxes.shown[0].text, "ERROR! KEYS FILE\n/media/k.velk\nCORRUPTED! UNABLE TO USE IT!");
-    EXPECT_EQ(boxes.shown[1].text, "ERROR! KEYS FILE CORRUPTED! UNABLE TO USE IT!");
-    for (const auto& m : boxes.shown) {
-        EXPECT_EQ(m.caption, "VELK");
-        EXPECT_EQ(m.icon(), MB_ICONERROR);
-    }
+    EXPECT_EQ(keysFileCorruptionText(KeysFileOutcome::TooShort, "/media/k.velk"),
+              "ERROR! KEYS FILE\n/media/k.velk\nCORRUPTED! UNABLE TO USE IT!");
+    EXPECT_EQ(keysFileCorruptionText(KeysFileOutcome::LengthMismatch, "/media/k.velk"),
+              "ERROR! KEYS FILE CORRUPTED! UNABLE TO USE IT!");
+    for (const KeysFileOutcome other : {KeysFileOutcome::CannotOpen, KeysFileOutcome::NotFound,
+                                        KeysFileOutcome::NoRecords, KeysFileOutcome::Loaded})
+        EXPECT_EQ(keysFileCorruptionText(other, "/media/k.velk"), "");
 }
 
 TEST(KeysFile, HeaderOnlyFileHasNoRecords)

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-class QWidget;
-
 namespace velk {
 
 /// Layout of a keys file: a 4-byte little-endian total length, then whole records.
@@ -48,12 +46,8 @@ KeysFileOutcome FindKeyInFile(const std::string& path, std::uint32_t id, KeyReco
 /// Wipes every record and empties the store.
 void FreeKeyStore(KeyStore& store);
 
-/// The message of the two corruption outcomes ("" for any other outcome):
-/// TooShort names the path as given.
+/// The message of the two corruption outcomes ("" for any other outcome), shown
+/// with an error icon and the caption "VELK": TooShort names the path as given.
 std::string keysFileCorruptionText(KeysFileOutcome outcome, const std::string& path);
-
-/// Shows the corruption message for TooShort and LengthMismatch (error icon,
-/// caption "VELK"); returns whether one was shown.
-bool reportKeysFileCorruption(QWidget* owner, KeysFileOutcome outcome, const std::string& path);
 
 } // namespace velk
