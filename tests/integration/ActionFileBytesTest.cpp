@@ -5,9 +5,11 @@
 
 #include "integration/FileManagerActions.h"
 #include "integration/ThunarActions.h"
+#include "platform/files/FileLayer.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -77,6 +79,29 @@ void expectWrittenAsBefore(const WrittenFile& file)
     EXPECT_EQ(modeOf(path), file.mode);
 }
 
+// Every write fails as on a full disk while it is installed.
+class FullDisk final : public velk::FileLayer {
+public:
+    FullDisk() { velk::setFileLayer(this); }
+    ~FullDisk() override { velk::setFileLayer(nullptr); }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    ssize_t write(int, const void*, std::size_t) override
+    {
+        errno = ENOSPC;
+        return -1;
+    }
+};
+
+std::size_t countFilesBelow(const std::string& folder)
+{
+    std::size_t count = 0;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder))
+        count += item.is_regular_file() ? 1 : 0;
+    return count;
+}
+
 class ActionFileBytesTest : public ::testing::Test {
     FreshUserFolders m_folders;
 };
@@ -138,4 +163,23 @@ TEST_F(ActionFileBytesTest, AFileThatCannotBeWrittenIsReportedWithItsReason)
     for (const WrittenFile& file : kScriptsKindFiles)
         if (std::string(file.path).find("nemo/") == std::string::npos)
             expectWrittenAsBefore(file);
+}
+
+// A rewrite that fails leaves every old file as it was and nothing half-written
+// beside it.
+TEST_F(ActionFileBytesTest, AFailedRewriteKeepsEveryOldFile)
+{
+    ASSERT_TRUE(writeFileManagerActions(kHost, NautilusActions::Scripts).empty());
+    std::vector<std::string> errors;
+    {
+        const FullDisk full;
+        errors = writeFileManagerActions("/elsewhere/velk-shell", NautilusActions::Scripts);
+    }
+    ASSERT_EQ(errors.size(), std::size(kScriptsKindFiles));
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        EXPECT_EQ(errors[i], "cannot write " + pathOf(kScriptsKindFiles[i]) + ": No space left on device");
+        expectWrittenAsBefore(kScriptsKindFiles[i]);
+    }
+    EXPECT_EQ(countFilesBelow(std::getenv("XDG_DATA_HOME")), std::size(kScriptsKindFiles) - 1);
+    EXPECT_EQ(countFilesBelow(std::string(std::getenv("XDG_CONFIG_HOME")) + "/Thunar"), 1u);
 }

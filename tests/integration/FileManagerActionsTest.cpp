@@ -3,6 +3,7 @@
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScriptedServices.h"
 
+#include "integration/ActionQuoting.h"
 #include "integration/FileManagerActions.h"
 #include "integration/IntegrationSwitch.h"
 #include "integration/ModuleSetup.h"
