@@ -5,6 +5,8 @@
 #include "HandlerFrame.h"
 #include "ShellCommand.h"
 
+#include "integration/MenuTexts.h"
+
 namespace velk::shellext {
 
 HRESULT TVELKCryptShellExtImpl::UpdateRegistry(bool doRegister)
@@ -14,10 +16,12 @@ HRESULT TVELKCryptShellExtImpl::UpdateRegistry(bool doRegister)
 
 namespace {
 
+using namespace velk::integration;
+
 const HandlerEntries kEntries{{
-    HandlerEntry{"Encrypt using VELK", "Encrypt a file using VLEK.",
+    HandlerEntry{kEncryptText.menuText, kEncryptText.helpText,
                  &ShellCommand::EncryptSelection},
-    HandlerEntry{"Wipe using VELK", "Wipe/Delete a file using VLEK.",
+    HandlerEntry{kWipeText.menuText, kWipeText.helpText,
                  &ShellCommand::WipeSelection},
 }};
 

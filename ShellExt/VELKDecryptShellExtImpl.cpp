@@ -5,6 +5,8 @@
 #include "HandlerFrame.h"
 #include "ShellCommand.h"
 
+#include "integration/MenuTexts.h"
+
 namespace velk::shellext {
 
 HRESULT TVELKDecryptShellExtImpl::UpdateRegistry(bool doRegister)
@@ -14,10 +16,12 @@ HRESULT TVELKDecryptShellExtImpl::UpdateRegistry(bool doRegister)
 
 namespace {
 
+using namespace velk::integration;
+
 const HandlerEntries kEntries{{
-    HandlerEntry{"Decrypt using VELK", "Decrypt an encrypted file using VLEK.",
+    HandlerEntry{kDecryptText.menuText, kDecryptText.helpText,
                  &ShellCommand::DecryptSelection},
-    HandlerEntry{"View using VELK", "View an encrypted file using VLEK.",
+    HandlerEntry{kViewText.menuText, kViewText.helpText,
                  &ShellCommand::ViewSelection},
 }};
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MenuTexts.h"
+
 // What every file manager's actions share: the four entries and the marks of the
 // files we write.
 namespace velk::integration {
@@ -13,10 +15,10 @@ struct ActionEntry {
 };
 
 inline constexpr ActionEntry kActionEntries[] = {
-    {"velk-encrypt", "Encrypt using VELK", "Encrypt the selected files using VELK.", false},
-    {"velk-wipe", "Wipe using VELK", "Wipe (destroy) the selected files using VELK.", false},
-    {"velk-decrypt", "Decrypt using VELK", "Decrypt the selected encrypted files using VELK.", true},
-    {"velk-view", "View using VELK", "View the selected encrypted files using VELK.", true},
+    {"velk-encrypt", kEncryptText.menuText, kEncryptText.description, false},
+    {"velk-wipe", kWipeText.menuText, kWipeText.description, false},
+    {"velk-decrypt", kDecryptText.menuText, kDecryptText.description, true},
+    {"velk-view", kViewText.menuText, kViewText.description, true},
 };
 
 /// The MIME type of .velf files, as packaging/velk-mime.xml installs it.
