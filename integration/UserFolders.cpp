@@ -5,7 +5,7 @@
 namespace velk::integration {
 namespace {
 
-// A relative XDG folder is to be ignored, as the Base Directory Specification says.
+// A relative XDG folder counts as unset, as the freedesktop base-directory rules ask.
 std::string xdgFolder(const char* variable, const char* belowHome)
 {
     if (const char* set = std::getenv(variable); set && set[0] == '/')
