@@ -1,36 +1,22 @@
 #pragma once
 
-#include "ShellExtObject.h"
-
-#include <string>
-#include <vector>
+#include "ContextMenuHandler.h"
+#include "VELK_CMenu.h"
 
 namespace velk::shellext {
 
-/// The handler class VELKCryptShellExt.
-class TVELKCryptShellExtImpl final
-    : public ShellExtObject<TVELKCryptShellExtImpl, IVELKCryptShellExt> {
-public:
+/// What sets the handler class VELKCryptShellExt apart: its identifiers and its
+/// entries Encrypt and Wipe.
+struct CryptHandlerClass {
+    using OwnInterface = IVELKCryptShellExt;
     static constexpr const IID& kOwnIid = IID_IVELKCryptShellExt;
-
-    explicit TVELKCryptShellExtImpl(IUnknown* outer) : ShellExtObject(outer) {}
-    ~TVELKCryptShellExtImpl() = default;
-
-    /// Writes (or removes) the class's registry entries; the object map's registration
-    /// function.
-    static HRESULT UpdateRegistry(bool doRegister);
-
-    HRESULT Initialize(PCIDLIST_ABSOLUTE folder, IDataObject* data, HKEY progId) override;
-    HRESULT QueryContextMenu(HMENU menu, UINT index, UINT firstId, UINT lastId,
-                             UINT flags) override;
-    HRESULT InvokeCommand(CMINVOKECOMMANDINFO* info) override;
-    HRESULT GetCommandString(UINT_PTR offset, UINT type, UINT* reserved, char* name,
-                             UINT size) override;
-
-private:
-    /// The paths of the most recent Initialize of this object: a command works on
-    /// the selection its own menu was built for, whatever other objects receive.
-    std::vector<std::string> m_selection;
+    static constexpr const CLSID& kClassId = CLSID_VELKCryptShellExt;
+    static constexpr const char* kProgId = kCryptProgId;
+    static const HandlerEntries kEntries;
 };
+
+/// The handler class VELKCryptShellExt.
+using TVELKCryptShellExtImpl = ContextMenuHandler<CryptHandlerClass>;
+extern template class ContextMenuHandler<CryptHandlerClass>;
 
 } // namespace velk::shellext

@@ -1,46 +1,16 @@
 #pragma once
 
+#include "ActionEntries.h"
+#include "NautilusExtension.h"
+
 #include <string>
 #include <vector>
 
 // Per-user actions that put the context-menu entries into real file managers. Each
 // action runs `velk-shell --invoke "<menu text>" <selected files>`, so the handlers in
-// VelkMenu.so do the work exactly as from velk-shell's own menu.
+// VelkMenu.so do the work exactly as from velk-shell's own menu. Each file manager's
+// format has a file of its own; this is what writes, removes and counts them all.
 namespace velk::integration {
-
-/// One context-menu entry as the file managers offer it.
-struct ActionEntry {
-    const char* id;          ///< our identifier (file names, Thunar's unique-id)
-    const char* text;        ///< the handler's menu text, passed to --invoke
-    const char* description; ///< the action's tooltip in the file managers
-    bool encryptedOnly;      ///< offered only on .velf files
-};
-
-inline constexpr ActionEntry kActionEntries[] = {
-    {"velk-encrypt", "Encrypt using VELK", "Encrypt the selected files using VELK.", false},
-    {"velk-wipe", "Wipe using VELK", "Wipe (destroy) the selected files using VELK.", false},
-    {"velk-decrypt", "Decrypt using VELK", "Decrypt the selected encrypted files using VELK.", true},
-    {"velk-view", "View using VELK", "View the selected encrypted files using VELK.", true},
-};
-
-/// How Nautilus gets the entries: at the top level of its menu through its Python
-/// extension interface (python3-nautilus), or, where that is missing, as scripts in
-/// its Scripts submenu.
-enum class NautilusActions { Extension, Scripts };
-
-/// Extension when Nautilus's Python extension interface is installed, else Scripts.
-NautilusActions detectNautilusActions();
-
-/// File name of the Nautilus extension as the integration writes it for the user;
-/// a system-wide install names its copy velk_menu.py, which then steps aside.
-inline constexpr const char* kNautilusUserExtension = "velk_menu_user.py";
-
-/// The MIME type of .velf files, as packaging/velk-mime.xml installs it.
-inline constexpr const char* kEncryptedMimeType = "application/x-velk-encrypted";
-
-/// First line of the body of every action file we write: what removal looks for, so
-/// that a file of the same name that someone else wrote is never deleted.
-inline constexpr const char* kMarker = "Written by VELK's shell integration";
 
 /// The action files of Dolphin, Nautilus (scripts and extension) and Nemo (not
 /// Thunar's shared uca.xml), with their full paths below $XDG_DATA_HOME.
@@ -63,20 +33,5 @@ std::vector<std::string> removeFileManagerActions();
 
 /// One line per file manager: which of our actions are present.
 std::vector<std::string> describeFileManagerActions();
-
-/// A Python string literal of `text` (UTF-8 kept, quotes, backslashes and controls escaped).
-std::string pythonQuote(const std::string& text);
-
-/// Quoting for a POSIX shell (and g_shell_parse_argv): 'text' with ' as '\''.
-std::string shellQuote(const std::string& text);
-
-/// An argument of a desktop entry's Exec key, quoted as the Desktop Entry
-/// Specification asks and escaped for a string value.
-std::string execQuote(const std::string& text);
-
-/// Writes `bytes` to `path` atomically (a temporary file beside it, then a rename)
-/// with mode `mode`; false with `error` set on failure, the old file untouched.
-bool replaceFile(const std::string& path, const std::string& bytes, unsigned mode,
-                 std::string& error);
 
 } // namespace velk::integration

@@ -1,23 +1,17 @@
 #include "ThunarActions.h"
 
-#include "FileManagerActions.h"
+#include "ActionEntries.h"
+#include "ActionQuoting.h"
+#include "OwnActionFiles.h"
+#include "UserFolders.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
 
-#include <cstdlib>
 #include <sys/stat.h>
 
 namespace velk::integration {
 namespace {
-
-std::string configHome()
-{
-    if (const char* set = std::getenv("XDG_CONFIG_HOME"); set && set[0] == '/')
-        return set;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.config";
-}
 
 bool isOurs(const QString& uniqueId)
 {
@@ -37,8 +31,7 @@ QByteArray ourActions(const std::string& shellHost)
     QByteArray out;
     for (const ActionEntry& entry : kActionEntries) {
         // Thunar expands %F into the quoted paths and splits the line as a shell would.
-        const std::string command =
-            shellQuote(shellHost) + " --invoke " + shellQuote(entry.text) + " %F";
+        const std::string command = invokeLine(shellQuote(shellHost), shellQuote(entry.text), "%F");
         out += "<action>\n\t<icon>velk</icon>\n\t<name>" + xmlText(entry.text).toUtf8()
                + "</name>\n\t<unique-id>" + entry.id + "</unique-id>\n\t<command>"
                + xmlText(command).toUtf8() + "</command>\n\t<description>"
@@ -131,7 +124,7 @@ bool writeActions(const QByteArray& actions, std::string& error)
                              + "</actions>\n";
     // Keep the permissions the user gave the file.
     struct stat info{};
-    const unsigned mode =
+    const mode_t mode =
         ::stat(thunarActionsPath().c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
     return replaceFile(thunarActionsPath(), bytes.toStdString(), mode, error);
 }

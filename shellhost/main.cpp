@@ -7,6 +7,7 @@
 #include "platform/files/ViewCopyFolder.h"
 #include "platform/secure/NoCoreDumps.h"
 
+#include "integration/MenuTexts.h"
 #include "integration/ShellIntegration.h"
 #include "platform/ui/ApplicationIcon.h"
 #include "platform/ui/MessageBox.h"
@@ -29,7 +30,7 @@ namespace {
 
 using namespace velk::shellhost;
 
-const char* const kUsage =
+const std::string kUsage = std::string(
     "usage: velk-shell --menu FILE...\n"
     "       velk-shell --invoke TEXT FILE...\n"
     "       velk-shell --list FILE...\n"
@@ -38,7 +39,8 @@ const char* const kUsage =
     "\n"
     "  --menu FILE...          show the context menu of the files at the mouse pointer\n"
     "                          and run the chosen entry\n"
-    "  --invoke TEXT FILE...   run the entry with this text (\"Encrypt using VELK\") on the\n"
+    "  --invoke TEXT FILE...   run the entry with this text (\"")
+    + velk::integration::kEncryptText.menuText + "\") on the\n"
     "                          files, without a menu; what file-manager actions call\n"
     "  --list FILE...          print the entries offered for the files and their help texts\n"
     "  --setup [MODULE]        register VelkMenu.so (the one installed beside velk-shell\n"
@@ -212,7 +214,7 @@ int main(int argc, char** argv)
     velk::preventCoreDumps();
     const std::string first = argc > 1 ? argv[1] : "";
     if (argc == 2 && (first == "--help" || first == "-h")) {
-        std::fputs(kUsage, stdout);
+        std::fputs(kUsage.c_str(), stdout);
         return kExitOk;
     }
     if (argc == 3 && (first == "--register" || first == "--unregister"))
@@ -234,6 +236,6 @@ int main(int argc, char** argv)
         velk::wipeLeftoverViewCopies();
         return invoking ? invokeEntry(argc, argv, argv[2], paths) : showMenu(argc, argv, paths);
     }
-    std::fputs(kUsage, stderr);
+    std::fputs(kUsage.c_str(), stderr);
     return kExitUsage;
 }

@@ -26,10 +26,7 @@ LIST_TIMEOUT_SECONDS = 5
 
 # What Nautilus shows as the entries' tooltips.
 DESCRIPTIONS = {
-    "Encrypt using VELK": "Encrypt the selected files using VELK.",
-    "Wipe using VELK": "Wipe (destroy) the selected files using VELK.",
-    "Decrypt using VELK": "Decrypt the selected encrypted files using VELK.",
-    "View using VELK": "View the selected encrypted files using VELK.",
+    # @VELK_MENU_DESCRIPTIONS@
 }
 
 

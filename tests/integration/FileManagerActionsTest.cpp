@@ -1,8 +1,10 @@
 // The per-user actions that bring the context-menu entries into Dolphin, Nautilus,
 // Nemo and Thunar.
+#include "FreshUserFolders.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScriptedServices.h"
 
+#include "integration/ActionQuoting.h"
 #include "integration/FileManagerActions.h"
 #include "integration/IntegrationSwitch.h"
 #include "integration/ModuleSetup.h"
@@ -99,12 +101,7 @@ std::vector<ThunarAction> readThunarActions(bool& wellFormed)
 }
 
 class FileManagerActionsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        removeFileManagerActions();
-        ::unlink(thunarActionsPath().c_str());
-    }
+    FreshUserFolders m_folders;
 };
 
 } // namespace
@@ -208,7 +205,6 @@ TEST_F(FileManagerActionsTest, TheUsersOwnThunarActionsAndFilesAreKept)
     EXPECT_EQ(readFile(nemoOfSomeoneElse), "[Nemo Action]\nName=Mine\n");
     for (const std::string& path : actionFilePaths())
         EXPECT_EQ(fileExists(path), path == nemoOfSomeoneElse) << path;
-    ::unlink(nemoOfSomeoneElse.c_str());
 }
 
 TEST_F(FileManagerActionsTest, AThunarFileThatIsNotOneIsLeftAlone)

@@ -1,6 +1,7 @@
 // The per-user registration of the context-menu module that the programs make up for
 // when a package installed VELK: when it counts as done, and how a failed
 // `velk-shell --setup` is reported.
+#include "FreshUserFolders.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScriptedServices.h"
 
@@ -28,9 +29,14 @@ std::string makeShellHost(const std::string& body)
     return host;
 }
 
+// Each test registers into a registry of its own.
+class ModuleSetupTest : public ::testing::Test {
+    FreshUserFolders m_folders;
+};
+
 } // namespace
 
-TEST(ModuleSetupTest, CountsAsDoneOnlyWhileTheRegisteredModuleExists)
+TEST_F(ModuleSetupTest, CountsAsDoneOnlyWhileTheRegisteredModuleExists)
 {
     EXPECT_FALSE(isContextMenuModuleSetUp());
     const std::string module = makeTempFolder("lib") + "VelkMenu.so";
@@ -46,7 +52,7 @@ TEST(ModuleSetupTest, CountsAsDoneOnlyWhileTheRegisteredModuleExists)
     EXPECT_TRUE(isContextMenuModuleSetUp());
 }
 
-TEST(ModuleSetupTest, RunsSetupAndSaysHowAFailureEnded)
+TEST_F(ModuleSetupTest, RunsSetupAndSaysHowAFailureEnded)
 {
     struct Case {
         const char* body;

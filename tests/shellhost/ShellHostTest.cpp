@@ -1,5 +1,6 @@
 // velk-shell as Explorer's stand-in: which handlers a selection gets, and the
 // program's --setup, --list and --invoke.
+#include "tests/platform/registry/RegistryFixture.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScriptedServices.h"
 
@@ -34,12 +35,13 @@ void writeClassesRootValue(const std::string& key, const std::string& value)
     reg::RegCloseKey(handle);
 }
 
-class ShellHostTest : public ::testing::Test {
+// Each test has a registry of its own (RegistryTest), which velk-shell, started from
+// the test, shares.
+class ShellHostTest : public RegistryTest {
 protected:
     void SetUp() override
     {
-        reg::RegDeleteTree(reg::HKEY_CLASSES_ROOT, ".velf");
-        unregisterShellIntegration();
+        RegistryTest::SetUp();
         m_folder = makeTempFolder("host");
         writeFile(m_folder + "a.txt", "plain");
         writeFile(m_folder + "b.velf", "VELK");
@@ -71,7 +73,6 @@ TEST_F(ShellHostTest, HandlersAreFoundAsExplorerFindsThem)
     // A handler key may also hold the class identifier as its default value.
     writeClassesRootValue("VELK\\shellex\\ContextMenuHandlers\\Other", kCrypt);
     EXPECT_EQ(findHandlerClsids({m_folder + "b.velf"}), (List{kCrypt, kDecrypt}));
-    reg::RegDeleteKey(reg::HKEY_CLASSES_ROOT, "VELK\\shellex\\ContextMenuHandlers\\Other");
 }
 
 TEST_F(ShellHostTest, SetupThenListShowsTheEntriesOfEachSelection)

@@ -1,0 +1,51 @@
+#include "DolphinServiceMenus.h"
+
+#include "ActionEntries.h"
+#include "ActionQuoting.h"
+#include "UserFolders.h"
+
+#include <sstream>
+
+namespace velk::integration {
+
+std::string dolphinFolder()
+{
+    return dataHome() + "/kio/servicemenus/";
+}
+
+std::string dolphinMenuPath(bool encrypted)
+{
+    return dolphinFolder() + (encrypted ? "velk-encrypted.desktop" : "velk-files.desktop");
+}
+
+std::string dolphinMenu(const std::string& shellHost, bool encrypted)
+{
+    // Dolphin reads the actions of an Application entry as of a Service one, and an
+    // Application entry is one desktop-file-validate accepts; NoDisplay keeps it out
+    // of application menus.
+    std::ostringstream out;
+    std::ostringstream actions;
+    const ActionEntry* first = nullptr;
+    for (const ActionEntry& entry : kActionEntries) {
+        if (entry.encryptedOnly != encrypted)
+            continue;
+        if (!first)
+            first = &entry;
+        out << entry.id << ";";
+        actions << "\n[Desktop Action " << entry.id << "]\nName=" << entry.text << "\nIcon=velk\n"
+                << "Exec=" << invokeLine(execQuote(shellHost), execQuote(entry.text), "%F") << "\n";
+    }
+    const std::string ids = out.str();
+    std::ostringstream menu;
+    menu << "# " << kMarker << ".\n"
+         << "[Desktop Entry]\nType=Application\nName=VELK\nIcon=velk\nNoDisplay=true\n"
+         << "Exec=" << invokeLine(execQuote(shellHost), execQuote(first->text), "%F") << "\n"
+         // all/allfiles is every file and no folder.
+         << "MimeType=" << (encrypted ? kEncryptedMimeType : "all/allfiles") << ";\n"
+         << "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\nX-KDE-Priority=TopLevel\nActions=" << ids
+         << "\n"
+         << actions.str();
+    return menu.str();
+}
+
+} // namespace velk::integration
