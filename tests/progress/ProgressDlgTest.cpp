@@ -2,8 +2,9 @@
 #include "config/Config.h"
 #include "progress/Progress_Dlg.h"
 #include "platform/files/FileLayer.h"
-#include "cipher/file/FileProcedures.h"
+#include "batch/OneFileProcedures.h"
 #include "platform/progress/ProgressState.h"
+#include "tests/support/ScopedGlobals.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <QLabel>
@@ -75,17 +76,12 @@ protected:
         timer.setInterval(1000);
         dlg.attachProgressTimer(&timer);
         setProgressTarget(&dlg);
-        setSelectionCount(1);
-        CurrentKey = KeyRecord{};
         CurrentKey.KeyId = 1;
         CurrentKey.Algorithm = 1;
-        ProgressBusy = false;
-        AbortRequested = false;
     }
     void TearDown() override
     {
         setProgressTarget(nullptr);
-        ClearCurrentKey();
     }
 
     template <typename T>
@@ -94,6 +90,8 @@ protected:
     QPushButton* button(const char* name) { return control<QPushButton>(name); }
     int bar() { return control<QProgressBar>("ProgressBar")->value(); }
 
+    ScopedCurrentKey noKey;
+    ScopedProgressState progressAtRest;
     std::string folder;
     ScriptedMessageBox boxes;
     RecordingCursor cursor;
@@ -189,10 +187,9 @@ TEST_F(ProgressWindow, ASingleFileEncryptionStaysCompletedUntilOk)
 
 TEST_F(ProgressWindow, WithSeveralFilesSelectedEachCompletionHidesTheWindow)
 {
-    setSelectionCount(2);
     const std::string path = folder + "two.txt";
     writeFile(path, "some text");
-    ASSERT_EQ(EncryptOneFile(path), 0);
+    ASSERT_EQ(encryptFile(path, currentFileKey(), sharedFileJob(2)).result, 0);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.windowTitle(), "Processing file... COMPLETED!");
 }

@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "progress/Progress_Dlg.h"
 #include "tests/keys/store/KeysFileFixtures.h"
+#include "tests/support/ScopedGlobals.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <QPushButton>
@@ -25,7 +26,6 @@ protected:
         m_config = std::getenv("XDG_CONFIG_HOME");
         setenv("XDG_CONFIG_HOME", makeTempFolder("config").c_str(), 1);
         Config = defaultConfigRecord();
-        ClearCurrentKey();
         m_boxes.onShow = [this](const ShownMessage& m) {
             for (const auto& [prefix, answer] : m_answers)
                 if (m.text.rfind(prefix, 0) == 0)
@@ -72,6 +72,10 @@ protected:
 
     QWidget* progressWindow() const { return m_windows->progress(); }
 
+    // Declared first, so that they are put back after the windows are gone.
+    ScopedConfig m_savedConfig;
+    ScopedCurrentKey m_noKey;
+    ScopedProgressState m_progressAtRest;
     ScriptedMessageBox m_boxes;
     ScriptedFileDialogs m_dialogs;
     std::map<std::string, int> m_answers;
