@@ -131,9 +131,11 @@ TEST_F(EngineFileCipher, AnOverwritePolicyDecidesWithoutAQuestion)
         EXPECT_EQ(lastOutcome.failure.reason, replace ? FileFailure::Reason::None : FileFailure::Reason::Declined);
         EXPECT_EQ(readFile(path + ".velf") == "old output", !replace);
 
-        writeFile(folder + "a", "old plain");
+        // The decrypted output is the plain file's own name.
+        writeFile(path, "old plain");
         EXPECT_EQ(decryptOne(path + ".velf", DecryptBeside), replace ? 0 : 1);
-        EXPECT_EQ(readFile(folder + "a"), replace ? "new content" : "old plain");
+        EXPECT_EQ(readFile(path), replace ? "new content" : "old plain");
+        writeFile(path, "new content");
     }
     EXPECT_TRUE(boxes.shown.empty());
 }
