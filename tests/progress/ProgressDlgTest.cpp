@@ -289,7 +289,6 @@ TEST_F(ProgressWindow, CursorFollowsTheBusyStateExceptOverCancel)
     EXPECT_TRUE(cursor.busy);
     dlg.CancelBtnMouseMove();
     EXPECT_FALSE(cursor.busy);
-    ProgressBusy = false;
 }
 
 TEST_F(ProgressWindow, RealMouseMovesWhileWorkingSetTheCursorOfTheControlUnderIt)
@@ -315,7 +314,6 @@ TEST_F(ProgressWindow, RealMouseMovesWhileWorkingSetTheCursorOfTheControlUnderIt
             QTest::mouseMove(&dlg, QPoint(2, 2));
         EXPECT_EQ(cursor.log.empty() ? "" : cursor.log.back(), std::string(c.cursorAfter));
     }
-    ProgressBusy = false;
 }
 
 TEST_F(ProgressWindow, ACompletedWindowAwaitingOkDoesNotKeepTheProgramRunning)
