@@ -2,9 +2,10 @@
 
 #include "batch/CancelledFiles.h"
 #include "batch/DecryptFailures.h"
+#include "batch/FileBatch.h"
+#include "batch/OneFileProcedures.h"
 #include "batch/SourceWipe.h"
 #include "batch/ViewCopy.h"
-#include "cipher/file/FileProcedures.h"
 #include "config/Config.h"
 #include "keys/Keys_Manag.h"
 #include "keys/StoreMessages.h"
@@ -52,8 +53,6 @@ ShellCommand::ShellCommand(const std::vector<std::string>& selection, QWidget* o
     m_keys = std::make_unique<TKManag_Form>();
     m_progress = std::make_unique<TProgressDlg>(TProgressDlg::Variant::ShellExtension);
     setProgressTarget(m_progress.get());
-    setWipeMessageOwner(nullptr);
-    setSelectionCount(m_files.size());
     g_running = m_progress.get();
 }
 
@@ -93,17 +92,12 @@ void ShellCommand::EncryptSelection()
 {
     if (!SelectCommandKey())
         return;
-    std::vector<std::string> done;
-    CancelledFiles cancelled;
-    for (const std::string& path : m_files) {
-        cancelled.startFile();
-        const int result = EncryptOneFile(path);
-        cancelled.noteResult(path, result);
-        if (result == 0)
-            done.push_back(path);
-    }
-    cancelled.report(m_progress.get());
-    OfferSourceWipe(m_progress.get(), done, m_files.size());
+    FileBatch batch(sharedFileJob(m_files.size()), currentFileKey());
+    batch.run(m_files, [&batch](const std::string& path) { return batch.encrypt(path); });
+    if (batch.stopped())
+        return;
+    CancelledFiles(batch.cancelled()).report(m_progress.get());
+    OfferSourceWipe(m_progress.get(), batch.job(), batch.succeeded(), m_files.size());
 }
 
 void ShellCommand::WipeSelection()
@@ -112,32 +106,30 @@ void ShellCommand::WipeSelection()
         return;
     if (m_files.empty())
         return;
-    std::size_t failed = 0;
-    for (const std::string& path : m_files)
-        if (WipeOneFile(path) != 0)
-            ++failed;
-    ReportWipeResult(m_owner, failed);
+    FileBatch batch(sharedFileJob(m_files.size()));
+    batch.run(m_files, [&batch](const std::string& path) { return batch.wipe(path); });
+    if (batch.stopped())
+        return;
+    ReportWipeResult(m_owner, batch.failedCount(), batch.partlyWiped());
 }
 
 void ShellCommand::DecryptSelection()
 {
     if (!SelectCommandKey())
         return;
-    std::vector<std::string> done;
+    FileBatch batch(sharedFileJob(m_files.size()), currentFileKey());
     DecryptFailures failures;
-    CancelledFiles cancelled;
-    for (const std::string& path : m_files) {
-        cancelled.startFile();
-        const int result = DecryptOneFile(path, 0);
-        cancelled.noteResult(path, result);
-        if (result == 0)
-            done.push_back(path);
-        else
-            failures.note(path);
-    }
+    batch.run(
+        m_files, [&batch](const std::string& path) { return batch.decrypt(path, DecryptBeside); },
+        [&failures](const std::string& path, const FileOutcome& outcome) {
+            if (!outcome.succeeded())
+                failures.note(path, outcome.failure);
+        });
+    if (batch.stopped())
+        return;
     failures.report(m_owner);
-    cancelled.report(m_progress.get());
-    OfferSourceWipe(m_progress.get(), done, m_files.size());
+    CancelledFiles(batch.cancelled()).report(m_progress.get());
+    OfferSourceWipe(m_progress.get(), batch.job(), batch.succeeded(), m_files.size());
 }
 
 void ShellCommand::ViewSelection()
@@ -146,17 +138,21 @@ void ShellCommand::ViewSelection()
         return;
     if (!SelectCommandKey())
         return;
+    FileBatch batch(sharedFileJob(m_files.size()), currentFileKey());
     DecryptFailures failures;
-    CancelledFiles cancelled;
-    for (const std::string& path : m_files) {
-        cancelled.startFile();
-        const int result = ViewEncryptedFile({m_owner, m_progress.get()}, path, true);
-        if (result != 0)
-            failures.note(path);
-        cancelled.noteResult(path, result);
-    }
+    batch.run(
+        m_files,
+        [&](const std::string& path) {
+            return ViewEncryptedFile({m_owner, m_progress.get()}, batch, path, true);
+        },
+        [&failures](const std::string& path, const FileOutcome& outcome) {
+            if (!outcome.succeeded())
+                failures.note(path, outcome.failure);
+        });
+    if (batch.stopped())
+        return;
     failures.report(m_owner);
-    cancelled.report(m_progress.get());
+    CancelledFiles(batch.cancelled()).report(m_progress.get());
 }
 
 } // namespace velk::shellext

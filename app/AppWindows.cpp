@@ -5,7 +5,6 @@
 #include "Options.h"
 #include "progress/Progress_Dlg.h"
 #include "about.h"
-#include "cipher/file/FileProcedures.h"
 #include "keys/Keys_Manag.h"
 #include "platform/progress/ProgressTarget.h"
 
@@ -19,7 +18,6 @@ AppWindows::AppWindows()
 AppWindows::~AppWindows()
 {
     setProgressTarget(nullptr);
-    setWipeMessageOwner(nullptr);
 }
 
 void AppWindows::createOthers()
@@ -31,7 +29,6 @@ void AppWindows::createOthers()
     m_about = std::make_unique<TAboutBox>(m_main.get());
 
     setProgressTarget(m_progress.get());
-    setWipeMessageOwner(m_main.get());
 
     BatchCommands::Windows windows;
     windows.main = m_main.get();

@@ -5,14 +5,14 @@
 #include "keys/StoreMessages.h"
 #include "platform/launch/HelpPage.h"
 #include "Main.h"
-#include "cipher/file/FileProcedures.h"
 #include "batch/CancelledFiles.h"
 #include "batch/DecryptFailures.h"
+#include "batch/FileBatch.h"
+#include "batch/OneFileProcedures.h"
 #include "batch/SourceWipe.h"
 #include "batch/ViewCopy.h"
 #include "platform/launch/Launcher.h"
 #include "platform/progress/ProgressState.h"
-#include "platform/signals/StopSignals.h"
 #include "platform/ui/BringToFront.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
@@ -69,32 +69,24 @@ void BatchCommands::encryptOrDecrypt(bool encrypting)
         encrypting ? kAllFilesFilter : kEncryptedFilter);
     if (files.empty())
         return;
-    setSelectionCount(files.size());
-    std::vector<std::string> done;
+    FileBatch batch(sharedFileJob(files.size(), m_windows.main), currentFileKey());
     DecryptFailures failures;
-    CancelledFiles cancelled;
-    for (const std::string& path : files) {
-        cancelled.startFile();
-        const int result = encrypting ? EncryptOneFile(path) : DecryptOneFile(path, 0);
-        if (stopRequested())
-            return; // the program ends: no further file, no question
-        if (result != 0 && !encrypting)
-            failures.note(path);
-        cancelled.noteResult(path, result);
-        if (result != 0)
-            continue;
-        if (encrypting)
-            ++Config.FilesEncrypted;
-        done.push_back(path);
-    }
+    batch.run(
+        files,
+        [&batch, encrypting](const std::string& path) {
+            return encrypting ? batch.encrypt(path) : batch.decrypt(path, DecryptBeside);
+        },
+        [&](const std::string& path, const FileOutcome& outcome) {
+            if (outcome.succeeded() && encrypting)
+                ++Config.FilesEncrypted;
+            else if (!outcome.succeeded() && !encrypting)
+                failures.note(path, outcome.failure);
+        });
+    if (batch.stopped())
+        return; // the program ends: no further file, no question
     failures.report(m_windows.main);
-    cancelled.report(m_windows.progress);
-    offerSourceWipe(done, files.size());
-}
-
-void BatchCommands::offerSourceWipe(const std::vector<std::string>& done, std::size_t selected)
-{
-    OfferSourceWipe(m_windows.progress, done, selected);
+    CancelledFiles(batch.cancelled()).report(m_windows.progress);
+    OfferSourceWipe(m_windows.progress, batch.job(), batch.succeeded(), files.size());
 }
 
 void BatchCommands::wipe()
@@ -107,15 +99,11 @@ void BatchCommands::wipe()
         fileDialogService().openFiles(m_windows.main, "Wipe files", kAllFilesFilter);
     if (files.empty())
         return;
-    setSelectionCount(files.size());
-    std::size_t failed = 0;
-    for (const std::string& path : files) {
-        if (WipeOneFile(path) != 0)
-            ++failed;
-        if (stopRequested())
-            return;
-    }
-    ReportWipeResult(m_windows.main, failed);
+    FileBatch batch(sharedFileJob(files.size(), m_windows.main));
+    batch.run(files, [&batch](const std::string& path) { return batch.wipe(path); });
+    if (batch.stopped())
+        return;
+    ReportWipeResult(m_windows.main, batch.failedCount(), batch.partlyWiped());
 }
 
 void BatchCommands::view()
@@ -128,25 +116,21 @@ void BatchCommands::view()
         fileDialogService().openFiles(m_windows.main, "View file", kEncryptedFilter);
     if (files.empty())
         return;
-    setSelectionCount(files.size());
+    FileBatch batch(sharedFileJob(files.size(), m_windows.main), currentFileKey());
     DecryptFailures failures;
-    CancelledFiles cancelled;
-    for (const std::string& path : files) {
-        cancelled.startFile();
-        const int result = viewOneFile(path);
-        if (stopRequested())
-            return;
-        if (result != 0)
-            failures.note(path);
-        cancelled.noteResult(path, result);
-    }
+    batch.run(
+        files,
+        [&](const std::string& path) {
+            return ViewEncryptedFile({m_windows.main, m_windows.progress}, batch, path, false);
+        },
+        [&failures](const std::string& path, const FileOutcome& outcome) {
+            if (!outcome.succeeded())
+                failures.note(path, outcome.failure);
+        });
+    if (batch.stopped())
+        return;
     failures.report(m_windows.main);
-    cancelled.report(m_windows.progress);
-}
-
-int BatchCommands::viewOneFile(const std::string& path)
-{
-    return ViewEncryptedFile({m_windows.main, m_windows.progress}, path, false);
+    CancelledFiles(batch.cancelled()).report(m_windows.progress);
 }
 
 bool BatchCommands::chooseKey()

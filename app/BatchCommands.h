@@ -55,8 +55,6 @@ public:
 private:
     bool keyLoaded() const;
     void encryptOrDecrypt(bool encrypting);
-    void offerSourceWipe(const std::vector<std::string>& done, std::size_t selected);
-    int viewOneFile(const std::string& path); // 1 when no copy was decrypted
 
     Windows m_windows;
 };

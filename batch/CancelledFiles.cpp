@@ -1,18 +1,8 @@
 #include "CancelledFiles.h"
 
-#include "platform/progress/ProgressState.h"
-#include "platform/signals/StopSignals.h"
 #include "platform/ui/MessageBox.h"
 
 namespace velk {
-
-void CancelledFiles::startFile() { AbortRequested = false; }
-
-void CancelledFiles::noteResult(const std::string& path, int result)
-{
-    if (result != 0 && AbortRequested && !stopRequested())
-        m_paths.push_back(path);
-}
 
 std::string CancelledFiles::text() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -12,13 +13,8 @@ namespace velk {
 /// them, so that a count such as (2\3) in the wipe question is explained.
 class CancelledFiles {
 public:
-    /// Before each file: a Cancel answered for an earlier file is forgotten, so a
-    /// file that fails before its work starts is not taken for a cancelled one.
-    void startFile();
-
-    /// After a file's procedure returned `result`: remembers `path` when it was
-    /// cancelled. A stop signal is no Cancel (the batch ends without a word).
-    void noteResult(const std::string& path, int result);
+    /// The cancelled files of a batch (FileBatch::cancelled()).
+    explicit CancelledFiles(std::vector<std::string> paths) : m_paths(std::move(paths)) {}
 
     /// The message naming the cancelled files; empty when there are none.
     std::string text() const;

@@ -1,13 +1,11 @@
 #include "DecryptFailures.h"
 
-#include "cipher/file/FileProcedures.h"
 #include "platform/ui/MessageBox.h"
 
 namespace velk {
 
-void DecryptFailures::note(const std::string& path)
+void DecryptFailures::note(const std::string& path, const FileFailure& failure)
 {
-    const FileFailure failure = lastFileFailure();
     if (failure.reason == FileFailure::Reason::Declined || failure.reason == FileFailure::Reason::Cancelled)
         return;
     m_files.emplace_back(path, describeFileFailure(failure));

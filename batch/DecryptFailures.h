@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cipher/file/FileFailure.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,10 +14,10 @@ namespace velk {
 /// that the batch ends with one message about them all rather than a box per file.
 class DecryptFailures {
 public:
-    /// After DecryptOneFile returned 1 for `path`: notes it with the reason of
-    /// lastFileFailure(), unless the user chose that outcome (kept an existing
-    /// output or cancelled).
-    void note(const std::string& path);
+    /// After the decryption of `path` failed with `failure`: notes it with its
+    /// reason, unless the user chose that outcome (kept an existing output or
+    /// cancelled).
+    void note(const std::string& path, const FileFailure& failure);
     /// The files noted so far.
     const std::vector<std::pair<std::string, std::string>>& files() const { return m_files; }
     /// Shows one error message naming every noted file with its reason; nothing

@@ -1,7 +1,7 @@
 #include "SourceWipe.h"
 
-#include "cipher/file/FileProcedures.h"
-#include "platform/signals/StopSignals.h"
+#include "FileBatch.h"
+
 #include "platform/ui/MessageBox.h"
 
 #include <cstdio>
@@ -39,11 +39,11 @@ std::string formatWithPath(const char* format, const std::string& path)
     return out;
 }
 
-std::string notDeletedText(const std::string& path)
+std::string notDeletedText(const std::string& path, const FileFailure& failure)
 {
     std::string text = formatWithPath(
         "ERROR: File\n%s\n not deleted! Maybe file used by another application.", path);
-    if (lastFileFailure().reason == FileFailure::Reason::OpenedMidWipe)
+    if (failure.reason == FileFailure::Reason::OpenedMidWipe)
         text += "\nAnother program opened it during the wipe, which then stopped: part of its "
                 "contents is already overwritten.";
     return text;
@@ -51,7 +51,6 @@ std::string notDeletedText(const std::string& path)
 
 bool ConfirmWipe(QWidget* owner)
 {
-    takePartlyWipedFiles(); // a new batch, reported on its own
     return showMessage(owner,
                        "WARNING: This operation is NOT reversible and it will destroy ALL data in "
                        "selected files. Continue?",
@@ -59,7 +58,7 @@ bool ConfirmWipe(QWidget* owner)
            == IDYES;
 }
 
-void ReportWipeResult(QWidget* owner, std::size_t failed)
+void ReportWipeResult(QWidget* owner, std::size_t failed, const std::vector<std::string>& partlyWiped)
 {
     if (failed == 0) {
         showMessage(owner, "SUCCESS. All files wiped.", kAppTitle, MB_ICONINFORMATION);
@@ -69,10 +68,11 @@ void ReportWipeResult(QWidget* owner, std::size_t failed)
     std::snprintf(text, sizeof text,
                   "WARNING: %d files not wiped. Maybe they are currently used by another application.",
                   static_cast<int>(failed));
-    showMessage(owner, text + partlyWipedText(takePartlyWipedFiles()), kAppTitle, MB_ICONWARNING);
+    showMessage(owner, text + partlyWipedText(partlyWiped), kAppTitle, MB_ICONWARNING);
 }
 
-void OfferSourceWipe(QWidget* owner, const std::vector<std::string>& done, std::size_t selected)
+void OfferSourceWipe(QWidget* owner, const FileJob& job, const std::vector<std::string>& done,
+                     std::size_t selected)
 {
     if (done.empty())
         return;
@@ -83,19 +83,17 @@ void OfferSourceWipe(QWidget* owner, const std::vector<std::string>& done, std::
     if (showMessage(owner, question, kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2)
         != IDYES)
         return;
-    std::size_t wiped = 0;
-    for (const std::string& path : done) {
-        const int result = WipeOneFile(path);
-        // A stop signal ends the batch as Cancel would: no further file, no report.
-        if (stopRequested())
-            return;
-        if (result == 0) {
-            ++wiped;
-            continue;
-        }
-        showMessage(owner, notDeletedText(path), kAppTitle, MB_ICONERROR);
-    }
-    showMessage(owner, counts("Operation completed: %d\\%d files wiped.", wiped, done.size()),
+    FileBatch wipes(job);
+    // A stop signal ends the batch as Cancel would: no further file, no report.
+    wipes.run(done, [&wipes](const std::string& path) { return wipes.wipe(path); },
+              [&](const std::string& path, const FileOutcome& outcome) {
+                  if (!outcome.succeeded() && !wipes.job().abort.stopped())
+                      showMessage(owner, notDeletedText(path, outcome.failure), kAppTitle, MB_ICONERROR);
+              });
+    if (wipes.stopped())
+        return;
+    showMessage(owner,
+                counts("Operation completed: %d\\%d files wiped.", wipes.succeeded().size(), done.size()),
                 kAppTitle, MB_ICONINFORMATION);
 }
 

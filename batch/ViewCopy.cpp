@@ -1,8 +1,8 @@
 #include "ViewCopy.h"
 
+#include "FileBatch.h"
 #include "SourceWipe.h"
 
-#include "cipher/file/FileProcedures.h"
 #include "platform/files/ViewCopyFolder.h"
 #include "platform/launch/Launcher.h"
 #include "platform/progress/ProgressTarget.h"
@@ -60,31 +60,38 @@ void showViewCopy(QWidget* owner, const std::string& copy)
 
 } // namespace
 
-int ViewEncryptedFile(const ViewOwners& owners, const std::string& path, bool settleBeforeViewer)
+FileOutcome ViewEncryptedFile(const ViewOwners& owners, const FileBatch& batch, const std::string& path,
+                              bool settleBeforeViewer)
 {
+    FileOutcome refused;
+    refused.result = 1;
     // Another instance starting meanwhile must not take this copy for a leftover.
     const ViewingLock viewing;
     const std::string copy = ViewTempPath(path);
     if (copy.empty()) {
-        recordFileFailure(FileFailure::Reason::NoOutputName);
-        return 1;
+        recordFileFailure(refused.failure, FileFailure::Reason::NoOutputName);
+        return refused;
     }
-    if (outputIsInput(path, copy))
-        return 1;
+    if (outputIsInput(path, copy)) {
+        recordFileFailure(refused.failure, FileFailure::Reason::OutputIsInput);
+        return refused;
+    }
     if (::unlink(copy.c_str()) != 0 && errno != ENOENT)
         showMessage(owners.window,
                     "ERROR: Cannot delete temporary file. Maybe file used by another application.\n"
                     "WARNING: DECRYPTED FILE YET PRESENT ON COMPUTER!!",
                     kAppTitle, MB_ICONERROR);
-    if (DecryptOneFile(path, 1) != 0)
-        return 1;
-    progressTarget().hideDisplay();
+    const FileOutcome decrypted = batch.decrypt(path, DecryptForView);
+    if (!decrypted.succeeded())
+        return decrypted;
+    ProgressTarget& display = batch.job().display ? *batch.job().display : silentProgressTarget();
+    display.hideDisplay();
     if (settleBeforeViewer)
-        progressTarget().processEvents();
+        display.processEvents();
     showViewCopy(owners.window, copy);
-    if (WipeOneFile(copy) != 0)
-        showMessage(owners.progress, notDeletedText(copy), kAppTitle, MB_ICONERROR);
-    return 0;
+    if (const FileOutcome wiped = batch.wipe(copy); !wiped.succeeded())
+        showMessage(owners.progress, notDeletedText(copy, wiped.failure), kAppTitle, MB_ICONERROR);
+    return decrypted;
 }
 
 bool isWaitingForViewer() { return g_waitingForViewer; }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "cipher/file/FileJob.h"
+
 #include <string>
 
 class QWidget;
 
 namespace velk {
+
+class FileBatch;
 
 /// How long a viewer must have run for VELK to trust that it showed the copy.
 inline constexpr int kViewerTrustMs = 2000;
@@ -29,9 +33,10 @@ bool ConfirmView(QWidget* owner);
 /// viewer that cannot be waited for, or that ends at once (it handed the document to
 /// a running copy of itself), is followed by a message that keeps the copy until the
 /// user closes it. A name that leaves nothing once ".velf" is removed is skipped.
-/// Returns 0 when the copy was made, else 1 (lastFileFailure() says why, and an
-/// abort request tells a cancelled file); a copy whose name leads to the encrypted
-/// file itself is refused before anything is done.
-int ViewEncryptedFile(const ViewOwners& owners, const std::string& path, bool settleBeforeViewer);
+/// The decryption and the wipe run with the key and under the job of `batch`.
+/// Result 0 when the copy was made, else 1 with the failure's reason; a copy whose
+/// name leads to the encrypted file itself is refused before anything is done.
+FileOutcome ViewEncryptedFile(const ViewOwners& owners, const FileBatch& batch, const std::string& path,
+                              bool settleBeforeViewer);
 
 } // namespace velk

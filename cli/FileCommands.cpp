@@ -3,7 +3,8 @@
 #include "TerminalProgress.h"
 
 #include "config/Config.h"
-#include "cipher/file/FileProcedures.h"
+#include "batch/FileBatch.h"
+#include "batch/OneFileProcedures.h"
 #include "keystore/KeysFile.h"
 #include "platform/paths/Paths.h"
 #include "platform/secure/SecureObject.h"
@@ -148,31 +149,41 @@ std::string absolutePath(const std::string& path)
 }
 
 // Verification says something of every file, success included.
-int verifyOneFile(const std::string& path)
+FileOutcome verifyOneFile(const FileBatch& batch, const std::string& path)
 {
-    switch (VerifyOneFile(path)) {
+    FileOutcome outcome;
+    switch (verifyFile(path, batch.key(), batch.job().abort, outcome.failure)) {
     case VerifyResult::Intact:
         std::printf("%s: intact\n", path.c_str());
-        return 0;
+        return outcome;
     case VerifyResult::Unchecked:
         std::printf("%s: no check value (written by another program or an older VELK); "
                     "the key is not refuted, damage cannot be told\n", path.c_str());
-        return 0;
+        return outcome;
     case VerifyResult::Failed:
         break;
     }
-    return 1;
+    outcome.result = 1;
+    return outcome;
 }
 
-int runOnFile(const std::string& command, const std::string& path)
+FileOutcome runOnFile(const FileBatch& batch, const std::string& command, const std::string& path)
 {
     if (command == "verify")
-        return verifyOneFile(path);
+        return verifyOneFile(batch, path);
     if (command == "encrypt")
-        return EncryptOneFile(path);
+        return batch.encrypt(path);
     if (command == "decrypt")
-        return DecryptOneFile(path, DecryptBeside);
-    return WipeOneFile(path);
+        return batch.decrypt(path, DecryptBeside);
+    return batch.wipe(path);
+}
+
+// --yes and --no answer the overwrite question before it is asked.
+OverwritePolicy overwritePolicy(int answer)
+{
+    if (answer == IDYES)
+        return OverwritePolicy::Replace;
+    return answer == IDNO ? OverwritePolicy::Keep : OverwritePolicy::Ask;
 }
 
 const char* failureText(const std::string& command)
@@ -214,24 +225,27 @@ int runFileCommand(const std::string& command, const std::vector<std::string>& a
     installStopSignalHandlers();
     TerminalProgress progress;
     setProgressTarget(&progress);
-    setSelectionCount(options.files.size());
+    FileJob job = sharedFileJob(options.files.size());
+    job.overwrite = overwritePolicy(options.answer);
+    FileBatch batch(job, currentFileKey());
+    std::vector<std::string> paths;
+    for (const std::string& file : options.files)
+        paths.push_back(absolutePath(file));
     int exitCode = kExitOk;
-    for (std::size_t i = 0; i < options.files.size(); ++i) {
-        const std::string path = absolutePath(options.files[i]);
-        if (runOnFile(command, path) != 0) {
+    batch.run(
+        paths, [&](const std::string& path) { return runOnFile(batch, command, path); },
+        [&](const std::string& path, const FileOutcome& outcome) {
+            if (outcome.succeeded())
+                return;
             std::fprintf(stderr, "velk-cli: %s: %s: %s\n", path.c_str(), failureText(command),
-                         describeFileFailure(lastFileFailure()).c_str());
+                         describeFileFailure(outcome.failure).c_str());
             exitCode = kExitFailed;
-        }
-        // A signal during the last file's final flush came after its work was
-        // done: what finished is reported as finished, and nothing was stopped.
-        const bool workLeft = i + 1 < options.files.size() ||
-                              lastFileFailure().reason == FileFailure::Reason::Cancelled;
-        if (stopRequested() && workLeft) {
-            std::fprintf(stderr, "velk-cli: stopped by signal %d\n", stopSignal());
-            exitCode = kExitSignalBase + stopSignal();
-            break;
-        }
+        });
+    // A signal during the last file's final flush came after its work was done:
+    // what finished is reported as finished, and nothing was stopped.
+    if (batch.unfinished()) {
+        std::fprintf(stderr, "velk-cli: stopped by signal %d\n", stopSignal());
+        exitCode = kExitSignalBase + stopSignal();
     }
     setProgressTarget(nullptr);
     ClearCurrentKey();

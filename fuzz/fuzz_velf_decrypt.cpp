@@ -5,9 +5,6 @@
 #include "FuzzHome.h"
 
 #include "cipher/file/FileProcedures.h"
-#include "config/Config.h"
-
-#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -15,17 +12,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     fuzz::fuzzHome();
-    std::memset(&CurrentKey, 0, sizeof CurrentKey);
-    CurrentKey.KeyId = 1;
-    CurrentKey.Algorithm = data[0] & 1;
-    for (std::size_t i = 0; i < sizeof CurrentKey.KeyBytes; ++i)
-        CurrentKey.KeyBytes[i] = static_cast<std::uint8_t>(0x13 * i + 1);
-    CurrentKeyValid = true;
+    std::uint8_t keyBytes[24];
+    for (std::size_t i = 0; i < sizeof keyBytes; ++i)
+        keyBytes[i] = static_cast<std::uint8_t>(0x13 * i + 1);
+    const FileKey key{static_cast<std::uint32_t>(data[0] & 1), keyBytes};
 
     const std::string path = fuzz::writeFuzzFile("input.velf", data + 1, size - 1);
-    setSelectionCount(1);
-    DecryptOneFile(path, DecryptForView);
-    VerifyOneFile(path);
-    ClearCurrentKey();
+    FileJob job;
+    job.mode = DecryptForView;
+    decryptFile(path, key, job);
+    FileFailure failure;
+    verifyFile(path, key, {}, failure);
     return 0;
 }

@@ -17,9 +17,8 @@ class QTimer;
 ///   ProgressDlg = new TProgressDlg(TProgressDlg::Variant::MainProgram);
 ///   ProgressDlg->attachProgressTimer(mainWindow->progressTimer()); // its ProgressTimer
 ///   velk::setProgressTarget(ProgressDlg);
-///   velk::setWipeMessageOwner(mainWindow);
-/// then before each command velk::setSelectionCount(number of files), and a
-/// visible window means an operation is running or awaits OK: refuse to start
+/// (each command's FileBatch takes its number of files and the wipe's message
+/// owner), and a visible window means an operation is running or awaits OK: refuse to start
 /// another. In the shell extension a new Variant::ShellExtension window per
 /// command owns its ProgressTimer and needs no attach.
 class TProgressDlg : public QDialog, public velk::ProgressTarget {

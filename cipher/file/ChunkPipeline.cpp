@@ -85,7 +85,7 @@ Outcome ChunkPipeline::run(std::uint64_t offset, unsigned threads)
     // The work covers the input as it was opened: bytes added or cut meanwhile
     // would be lost from the output, or leave it short.
     if (!m_input.sizeUnchanged()) {
-        recordFileFailure(FileFailure::Reason::Changed);
+        recordFileFailure(m_input.failure(), FileFailure::Reason::Changed);
         return Outcome::Failed;
     }
     // Left to the commit, the flush of all that a slow device has not taken yet
@@ -168,7 +168,7 @@ Outcome ChunkPipeline::reportUntilDone(ChunkWorkers& workers, std::uint64_t offs
         } while (reported < done);
         if (status.failed) {
             if (const FileFailure& input = workers.inputFailure(); input.reason != FileFailure::Reason::None)
-                recordFileFailure(input.reason, input.error);
+                recordFileFailure(m_input.failure(), input.reason, input.error);
             return Outcome::Failed;
         }
         if (status.finished)

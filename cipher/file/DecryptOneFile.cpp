@@ -12,7 +12,6 @@
 #include "VelfFormat.h"
 #include "VelfHeader.h"
 #include "WorkThreads.h"
-#include "config/Config.h"
 #include "cipher/block/BlockCipher.h"
 #include "platform/files/ReplacingFile.h"
 
@@ -95,24 +94,31 @@ bool tagMatches(CheckValue& check, const VelfHeader& header)
 
 } // namespace
 
-int DecryptOneFile(const std::string& path, int mode)
+FileOutcome decryptFile(const std::string& path, const FileKey& key, const FileJob& job)
 {
-    clearFileFailure();
-    const bool forView = mode == DecryptForView;
+    FileOutcome outcome;
+    const bool forView = job.mode == DecryptForView;
     const std::string outputPath = forView ? ViewTempPath(path) : decryptedOutputPath(path);
-    if (outputIsInput(path, outputPath))
-        return 1;
-    if (!forView && !outputPath.empty() && !confirmOverwrite(outputPath))
-        return 1;
+    if (outputIsInput(path, outputPath)) {
+        recordFileFailure(outcome.failure, FileFailure::Reason::OutputIsInput);
+        outcome.result = 1;
+        return outcome;
+    }
+    if (!forView && !outputPath.empty() &&
+        !confirmOverwrite(outputPath, job.overwrite, outcome.failure)) {
+        outcome.result = 1;
+        return outcome;
+    }
 
-    FileProgress progress(FileProgress::Kind::Cipher);
+    FileProgress progress(FileProgress::Kind::Cipher, job);
     progress.start(path);
-    InputFile input;
+    InputFile input(outcome.failure);
     if (outputPath.empty())
-        recordFileFailure(FileFailure::Reason::NoOutputName);
+        recordFileFailure(outcome.failure, FileFailure::Reason::NoOutputName);
     if (outputPath.empty() || !input.open(path)) {
         progress.fail();
-        return 1;
+        outcome.result = 1;
+        return outcome;
     }
     // A plain file is as private as its encrypted form; a view copy is the
     // user's alone and never written through a link planted at its name.
@@ -121,41 +127,43 @@ int DecryptOneFile(const std::string& path, int mode)
                 : ReplacingFile::Options{.mode = input.mode()};
     ReplacingFile output(outputPath, options);
     if (!output.create()) {
-        recordSystemFailure(output.error());
+        recordSystemFailure(outcome.failure, output.error());
         progress.fail();
-        return 1;
+        outcome.result = 1;
+        return outcome;
     }
     progress.beginProcessing();
 
     // What is provably not a good decryption never reaches the output's name:
     // the header is checked first, the check value and the last block's count
     // after the last block, before the commit.
-    Outcome outcome = Outcome::Failed;
+    Outcome run = Outcome::Failed;
     VelfHeader header;
     if (readVelfHeader(input, header)) {
-        CheckValue check(CurrentKey.Algorithm, CurrentKey.KeyBytes,
+        CheckValue check(key.algorithm, key.bytes,
                          header.bytes + velf::kFillerOffset + velf::kCheckSaltOffset);
         CipherTextTag tag(check);
-        auto cipher = makeBlockCipher(CurrentKey.Algorithm, CurrentKey.KeyBytes);
+        auto cipher = makeBlockCipher(key.algorithm, key.bytes);
         if (cipher && (!header.checked || check.ready())) {
             DecryptChunks chunks(*cipher, header.lastBlockPartial, header.checked ? &tag : nullptr);
             ChunkPipeline pipeline(input, output, chunks, progress);
-            outcome = pipeline.run(header.length, cipherThreadsFor(input.size()));
+            run = pipeline.run(header.length, cipherThreadsFor(input.size()));
             cipher->clear();
             const bool proven = !chunks.badCount() &&
                                 (!header.checked || (tag.added() == header.cipherBytes && tagMatches(check, header)));
-            if (outcome == Outcome::Completed && !proven) {
-                recordFileFailure(FileFailure::Reason::WrongKey);
-                outcome = Outcome::Failed;
+            if (run == Outcome::Completed && !proven) {
+                recordFileFailure(outcome.failure, FileFailure::Reason::WrongKey);
+                run = Outcome::Failed;
             }
         }
     }
-    if (outcome == Outcome::Completed && !output.commit())
-        outcome = Outcome::Failed;
+    if (run == Outcome::Completed && !output.commit())
+        run = Outcome::Failed;
     output.discard();
-    if (outcome != Outcome::Completed)
-        recordUnfinishedRun(outcome == Outcome::Aborted, output.error());
-    return progress.end(outcome);
+    if (run != Outcome::Completed)
+        recordUnfinishedRun(outcome.failure, run == Outcome::Aborted, output.error());
+    outcome.result = progress.end(run);
+    return outcome;
 }
 
 } // namespace velk

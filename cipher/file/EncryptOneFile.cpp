@@ -11,11 +11,9 @@
 #include "OverwriteQuestion.h"
 #include "VelfFormat.h"
 #include "WorkThreads.h"
-#include "config/Config.h"
 #include "cipher/block/BlockCipher.h"
 #include "platform/files/ReplacingFile.h"
 #include "platform/secure/SystemRandom.h"
-#include "platform/progress/ProgressState.h"
 
 #include <cstring>
 
@@ -91,31 +89,44 @@ private:
     bool m_lastBlockPartial = false;
 };
 
+FileOutcome refuseOutput(FileOutcome& outcome, FileFailure::Reason reason)
+{
+    recordFileFailure(outcome.failure, reason);
+    outcome.result = 1;
+    return outcome;
+}
+
 } // namespace
 
-int EncryptOneFile(const std::string& path)
+FileOutcome encryptFile(const std::string& path, const FileKey& key, const FileJob& job)
 {
-    clearFileFailure();
+    FileOutcome outcome;
     const std::string outputPath = encryptedOutputPath(path);
-    if (outputIsInput(path, outputPath) || !confirmOverwrite(outputPath))
-        return 1;
+    if (outputIsInput(path, outputPath))
+        return refuseOutput(outcome, FileFailure::Reason::OutputIsInput);
+    if (!confirmOverwrite(outputPath, job.overwrite, outcome.failure)) {
+        outcome.result = 1;
+        return outcome;
+    }
 
-    FileProgress progress(FileProgress::Kind::Cipher);
+    FileProgress progress(FileProgress::Kind::Cipher, job);
     progress.start(path);
     std::uint8_t header[velf::kHeaderSize + velf::kFillerMaximum];
     const std::size_t headerLength = velf::kHeaderSize + prepareHeader(header);
 
-    InputFile input;
+    InputFile input(outcome.failure);
     if (!input.open(path)) {
         progress.fail();
-        return 1;
+        outcome.result = 1;
+        return outcome;
     }
     // The encrypted file is as private as the original.
     ReplacingFile output(outputPath, {.mode = input.mode()});
     if (!output.create()) {
-        recordSystemFailure(output.error());
+        recordSystemFailure(outcome.failure, output.error());
         progress.fail();
-        return 1;
+        outcome.result = 1;
+        return outcome;
     }
     progress.beginProcessing();
 
@@ -123,35 +134,36 @@ int EncryptOneFile(const std::string& path)
     // then the first bytes are zero and an interrupted output carries no magic.
     const std::uint8_t placeholder[velf::kHeaderSize] = {};
     bool lastBlockPartial = false;
-    Outcome outcome = Outcome::Failed;
-    CheckValue check(CurrentKey.Algorithm, CurrentKey.KeyBytes,
+    Outcome run = Outcome::Failed;
+    CheckValue check(key.algorithm, key.bytes,
                      header + velf::kFillerOffset + velf::kCheckSaltOffset);
     CipherTextTag tag(check);
     if (check.ready() && output.write(placeholder, sizeof placeholder) &&
         output.write(header + velf::kFillerOffset, headerLength - velf::kHeaderSize)) {
-        auto cipher = makeBlockCipher(CurrentKey.Algorithm, CurrentKey.KeyBytes);
+        auto cipher = makeBlockCipher(key.algorithm, key.bytes);
         if (cipher) {
             EncryptChunks chunks(*cipher, tag);
             ChunkPipeline pipeline(input, output, chunks, progress);
-            outcome = pipeline.run(0, cipherThreadsFor(input.size()));
+            run = pipeline.run(0, cipherThreadsFor(input.size()));
             lastBlockPartial = chunks.lastBlockPartial();
             cipher->clear();
         }
     }
     // Every cipher block went into the tag, or the file is not written.
     const std::uint64_t cipherBytes = (input.size() + velf::kBlockSize - 1) / velf::kBlockSize * velf::kBlockSize;
-    if (outcome == Outcome::Completed && tag.added() != cipherBytes)
-        outcome = Outcome::Failed;
-    if (outcome == Outcome::Completed) {
+    if (run == Outcome::Completed && tag.added() != cipherBytes)
+        run = Outcome::Failed;
+    if (run == Outcome::Completed) {
         header[velf::kLastBlockPartialOffset] = lastBlockPartial ? 1 : 0;
         if (!check.finish(header, header + velf::kFillerOffset + velf::kCheckTagOffset) ||
             !output.writeAt(0, header, headerLength) || !output.commit())
-            outcome = Outcome::Failed;
+            run = Outcome::Failed;
     }
     output.discard();
-    if (outcome != Outcome::Completed)
-        recordUnfinishedRun(outcome == Outcome::Aborted, output.error());
-    return progress.end(outcome);
+    if (run != Outcome::Completed)
+        recordUnfinishedRun(outcome.failure, run == Outcome::Aborted, output.error());
+    outcome.result = progress.end(run);
+    return outcome;
 }
 
 } // namespace velk

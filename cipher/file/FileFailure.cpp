@@ -3,52 +3,25 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace velk {
-namespace {
 
-FileFailure g_last;
-std::vector<std::string> g_partlyWiped;
-
-} // namespace
-
-FileFailure lastFileFailure()
+void recordFileFailure(FileFailure& failure, FileFailure::Reason reason, int error)
 {
-    return g_last;
+    failure = {reason, reason == FileFailure::Reason::System ? error : 0};
 }
 
-void recordFileFailure(FileFailure::Reason reason, int error)
+void recordSystemFailure(FileFailure& failure, int error)
 {
-    g_last = {reason, reason == FileFailure::Reason::System ? error : 0};
+    recordFileFailure(failure, FileFailure::Reason::System, error);
 }
 
-void recordSystemFailure(int error)
-{
-    recordFileFailure(FileFailure::Reason::System, error);
-}
-
-void recordUnfinishedRun(bool aborted, int outputError)
+void recordUnfinishedRun(FileFailure& failure, bool aborted, int outputError)
 {
     if (aborted)
-        recordFileFailure(FileFailure::Reason::Cancelled);
-    else if (g_last.reason == FileFailure::Reason::None)
-        recordSystemFailure(outputError);
-}
-
-void recordPartlyWipedFile(const std::string& path)
-{
-    g_partlyWiped.push_back(path);
-}
-
-std::vector<std::string> takePartlyWipedFiles()
-{
-    return std::exchange(g_partlyWiped, {});
-}
-
-void clearFileFailure()
-{
-    g_last = {};
+        recordFileFailure(failure, FileFailure::Reason::Cancelled);
+    else if (failure.reason == FileFailure::Reason::None)
+        recordSystemFailure(failure, outputError);
 }
 
 std::string describeFileFailure(const FileFailure& failure)

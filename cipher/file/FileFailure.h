@@ -1,13 +1,12 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace velk {
 
-/// Why the last EncryptOneFile, DecryptOneFile or WipeOneFile returned 1. The
-/// procedures keep their 0/1 results for the windows; a front end that can say
-/// more (the command line) reads this afterwards. Each call resets it.
+/// Why a per-file call (encryption, decryption, verification, wipe) failed. Each
+/// call fills its own and hands it back in its FileOutcome; a front end that can
+/// say more (the command line, the batch reports) reads it there.
 struct FileFailure {
     enum class Reason {
         None,            ///< the last call succeeded
@@ -31,28 +30,17 @@ struct FileFailure {
     int error = 0; ///< errno of the failing call, for Reason::System
 };
 
-/// The outcome of the last per-file call.
-FileFailure lastFileFailure();
-
-/// Records why the running call fails; the error number only counts for System.
-void recordFileFailure(FileFailure::Reason reason, int error = 0);
+/// Records why the running call fails in `failure`; the error number only
+/// counts for System.
+void recordFileFailure(FileFailure& failure, FileFailure::Reason reason, int error = 0);
 
 /// Records the system error `error` (an errno value).
-void recordSystemFailure(int error);
+void recordSystemFailure(FileFailure& failure, int error);
 
 /// After an encryption or decryption that did not complete: Cancelled when it
 /// was aborted, else the failure its failing step recorded, else the output's
 /// error `outputError` (errno of its failing call).
-void recordUnfinishedRun(bool aborted, int outputError);
-
-/// Records a file whose wipe stopped part-way because another program opened it.
-void recordPartlyWipedFile(const std::string& path);
-
-/// The files recorded by recordPartlyWipedFile since the last call, which forgets them.
-std::vector<std::string> takePartlyWipedFiles();
-
-/// Forgets the last failure; every per-file call starts with it.
-void clearFileFailure();
+void recordUnfinishedRun(FileFailure& failure, bool aborted, int outputError);
 
 /// A short lower-case text for a user: "no space left on device", "read-only
 /// file", "cancelled", ...; empty for Reason::None.

@@ -1,14 +1,14 @@
 #pragma once
 
-/// Everything a front end (main window, shell extension, command line) needs from
-/// the per-file procedures. Wiring, once per program:
-///   - install a ProgressTarget (platform/progress/ProgressTarget.h), normally the
-///     progress window; without one the procedures run silently;
-///   - in the main program, setWipeMessageOwner(main window);
-/// and before the first file of every command, setSelectionCount(files).
-#include "EngineSettings.h"
-#include "FileFailure.h"
+/// Everything a front end needs from the per-file engine: each call takes the key
+/// (a wipe needs none) and a FileJob (progress display, progress variables, abort
+/// token, overwrite policy, decrypt mode, selection size, message owner) and
+/// returns a FileOutcome with the failure's reason. The windows reach it through
+/// batch/ (OneFileProcedures.h, FileBatch.h), which builds the job from their
+/// shared state.
 #include "FileCipher.h"
+#include "FileFailure.h"
+#include "FileJob.h"
 #include "OutputPaths.h"
 #include "VerifyOneFile.h"
 #include "WipeOneFile.h"

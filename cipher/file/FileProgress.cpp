@@ -1,9 +1,7 @@
 #include "FileProgress.h"
 
-#include "EngineSettings.h"
 #include "platform/progress/ProgressState.h"
 #include "platform/progress/ProgressTarget.h"
-#include "platform/signals/StopSignals.h"
 #include "platform/ui/Cursor.h"
 
 #include <cerrno>
@@ -17,42 +15,56 @@ namespace {
 
 constexpr auto kEventInterval = std::chrono::milliseconds(20);
 
+std::uint32_t elapsedSeconds(const FileJob& job)
+{
+    return job.progress.elapsed ? *job.progress.elapsed : 0;
+}
+
 } // namespace
 
-FileProgress::FileProgress(Kind kind) : m_kind(kind) {}
+FileProgress::FileProgress(Kind kind, const FileJob& job)
+    : m_kind(kind), m_job(job), m_display(job.display ? *job.display : silentProgressTarget())
+{
+}
 
 void FileProgress::start(const std::string& path)
 {
-    progressTarget().startFile(path, m_kind == Kind::Wipe);
+    m_display.startFile(path, m_kind == Kind::Wipe);
     setBusyCursor();
-    ProgressBusy = true;
-    if (m_kind == Kind::Cipher)
-        AbortRequested = false;
-    ElapsedSeconds = 0;
-    RemainingSeconds = 0;
+    setBusy(true);
+    if (m_kind == Kind::Cipher && m_job.abort.cancel)
+        *m_job.abort.cancel = false;
+    if (m_job.progress.elapsed)
+        *m_job.progress.elapsed = 0;
+    if (m_job.progress.remaining)
+        *m_job.progress.remaining = 0;
     m_lastPercent = 0;
     runEvents();
 }
 
 void FileProgress::beginProcessing()
 {
-    progressTarget().beginProcessing(m_kind == Kind::Cipher);
+    m_display.beginProcessing(m_kind == Kind::Cipher);
 }
 
 bool FileProgress::reportBytes(std::uint64_t done, std::uint64_t total)
 {
-    RemainingSeconds = estimateRemainingSeconds(ElapsedSeconds, done, total);
+    if (m_job.progress.remaining)
+        *m_job.progress.remaining = estimateRemainingSeconds(elapsedSeconds(m_job), done, total);
     showPercent(percentDone(done, total));
     if (eventsDue())
         runEvents();
     return abortRequested();
 }
 
-bool FileProgress::abortRequested() const { return AbortRequested || stopRequested(); }
+bool FileProgress::abortRequested() const { return m_job.abort.requested(); }
+
+bool FileProgress::stopRequested() const { return m_job.abort.stopped(); }
 
 void FileProgress::reportPass(unsigned pass)
 {
-    RemainingSeconds = estimateWipeRemainingSeconds(ElapsedSeconds, pass);
+    if (m_job.progress.remaining)
+        *m_job.progress.remaining = estimateWipeRemainingSeconds(elapsedSeconds(m_job), pass);
     showPercent(wipePercent(pass));
     runEvents();
 }
@@ -99,29 +111,29 @@ bool FileProgress::runAside(const std::function<bool()>& call)
 void FileProgress::finish()
 {
     setNormalCursor();
-    progressTarget().stopTimer();
-    progressTarget().showFinished();
-    ProgressBusy = false;
+    m_display.stopTimer();
+    m_display.showFinished();
+    setBusy(false);
 }
 
 void FileProgress::complete()
 {
     if (m_kind == Kind::Wipe) {
-        progressTarget().showCompleted(false);
-        progressTarget().hideDisplay();
+        m_display.showCompleted(false);
+        m_display.hideDisplay();
         return;
     }
-    progressTarget().showCompleted(true);
-    if (selectionCount() > 1)
-        progressTarget().hideDisplay();
+    m_display.showCompleted(true);
+    if (m_job.selectionCount > 1)
+        m_display.hideDisplay();
 }
 
 void FileProgress::fail()
 {
     setNormalCursor();
-    progressTarget().stopTimer();
-    ProgressBusy = false;
-    progressTarget().hideDisplay();
+    m_display.stopTimer();
+    setBusy(false);
+    m_display.hideDisplay();
 }
 
 int FileProgress::end(Outcome outcome)
@@ -134,7 +146,7 @@ int FileProgress::end(Outcome outcome)
     case Outcome::Aborted:
         // Cancel hid the display itself; a stop signal did not.
         if (stopRequested())
-            progressTarget().hideDisplay();
+            m_display.hideDisplay();
         return 1;
     case Outcome::Failed:
         fail();
@@ -143,11 +155,17 @@ int FileProgress::end(Outcome outcome)
     return 1;
 }
 
+void FileProgress::setBusy(bool busy)
+{
+    if (m_job.progress.busy)
+        *m_job.progress.busy = busy;
+}
+
 void FileProgress::showPercent(unsigned percent)
 {
     if (percent > m_lastPercent) {
         m_lastPercent = percent;
-        progressTarget().showPercent(percent);
+        m_display.showPercent(percent);
     }
 }
 
@@ -158,7 +176,7 @@ bool FileProgress::eventsDue()
 
 void FileProgress::runEvents()
 {
-    progressTarget().processEvents();
+    m_display.processEvents();
     m_lastEvents = std::chrono::steady_clock::now();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileJob.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -7,15 +9,16 @@
 
 namespace velk {
 
-/// The progress protocol of one per-file operation, driving the installed
-/// ProgressTarget and the shared progress state in the fixed order the progress
-/// window relies on, and letting pending events run about every 20 ms of work.
+/// The progress protocol of one per-file operation, driving the job's progress
+/// display and progress variables in the fixed order the progress window relies
+/// on, and letting pending events run about every 20 ms of work.
 class FileProgress {
 public:
     /// Encryption and decryption can be aborted and reset OK; a wipe does neither.
     enum class Kind { Cipher, Wipe };
 
-    explicit FileProgress(Kind kind);
+    /// Reports for `job`, which must outlive this object.
+    FileProgress(Kind kind, const FileJob& job);
 
     /// Start of a file: display prepared for `path`, hourglass, state reset,
     /// pending events run.
@@ -39,6 +42,8 @@ public:
     bool runAside(const std::function<bool()>& call);
     /// Whether the user has asked to abort (Cancel) or a stop signal has arrived.
     bool abortRequested() const;
+    /// Whether a stop signal has arrived.
+    bool stopRequested() const;
     /// Normal end of the work (also after an abort): default cursor, timer
     /// stopped, estimate "finished.", not busy.
     void finish();
@@ -62,7 +67,11 @@ private:
     bool eventsDue();
     void runEvents();
 
+    void setBusy(bool busy);
+
     Kind m_kind;
+    const FileJob& m_job;
+    ProgressTarget& m_display;
     unsigned m_lastPercent = 0;
     std::chrono::steady_clock::time_point m_lastEvents;
 };

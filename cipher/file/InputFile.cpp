@@ -41,16 +41,16 @@ bool InputFile::open(const std::string& path)
     // Non-blocking, so that a pipe at the path cannot hang the open.
     m_fd = fileLayer().open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (m_fd < 0) {
-        recordSystemFailure(errno);
+        recordSystemFailure(m_failure, errno);
         return false;
     }
     struct stat st {};
     const bool stated = fileLayer().fstat(m_fd, &st) == 0;
     if (!stated || !S_ISREG(st.st_mode)) {
         if (stated)
-            recordFileFailure(FileFailure::Reason::NotRegularFile);
+            recordFileFailure(m_failure, FileFailure::Reason::NotRegularFile);
         else
-            recordSystemFailure(errno);
+            recordSystemFailure(m_failure, errno);
         fileLayer().close(m_fd);
         m_fd = -1;
         return false;
@@ -74,7 +74,7 @@ ssize_t InputFile::readFull(void* data, std::size_t size)
         return fileLayer().read(m_fd, bytes, left);
     });
     if (got < 0)
-        recordSystemFailure(errno);
+        recordSystemFailure(m_failure, errno);
     return got;
 }
 

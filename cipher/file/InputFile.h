@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileFailure.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,10 +11,11 @@ namespace velk {
 
 /// A regular file opened for reading through the file layer; closed on
 /// destruction. Folders, devices and pipes are refused as files that cannot be
-/// opened. A failure is recorded as the running call's FileFailure.
+/// opened. A failure is recorded in the running call's FileFailure, given at
+/// construction.
 class InputFile {
 public:
-    InputFile() = default;
+    explicit InputFile(FileFailure& failure) : m_failure(failure) {}
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -37,7 +40,11 @@ public:
     /// Records nothing, so that several threads may read at once.
     ssize_t readAt(void* data, std::size_t size, std::uint64_t offset) const;
 
+    /// The running call's failure record, for the steps that read this file.
+    FileFailure& failure() const { return m_failure; }
+
 private:
+    FileFailure& m_failure;
     int m_fd = -1;
     std::uint64_t m_size = 0;
     mode_t m_mode = 0;

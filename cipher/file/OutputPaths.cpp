@@ -1,6 +1,5 @@
 #include "OutputPaths.h"
 
-#include "FileFailure.h"
 #include "VelfFormat.h"
 #include "platform/files/ViewCopyFolder.h"
 #include "platform/paths/Paths.h"
@@ -101,12 +100,8 @@ bool outputIsInput(const std::string& input, const std::string& output)
 {
     struct stat in {};
     struct stat out {};
-    const bool same = !output.empty() && ::stat(input.c_str(), &in) == 0 &&
-                      ::stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
-                      in.st_ino == out.st_ino;
-    if (same)
-        recordFileFailure(FileFailure::Reason::OutputIsInput);
-    return same;
+    return !output.empty() && ::stat(input.c_str(), &in) == 0 &&
+           ::stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 } // namespace velk

@@ -20,8 +20,8 @@ std::string decryptedOutputPath(const std::string& path);
 std::string ViewTempPath(const std::string& path);
 
 /// Whether `output` resolves to the same file as `input` (same device and inode,
-/// through any links): writing it would overwrite the input with itself. Records
-/// the failure when it does.
+/// through any links): writing it would overwrite the input with itself (the
+/// caller's failure is then OutputIsInput).
 bool outputIsInput(const std::string& input, const std::string& output);
 
 } // namespace velk

@@ -8,7 +8,7 @@
 
 namespace velk {
 
-bool confirmOverwrite(const std::string& outputPath)
+bool confirmOverwrite(const std::string& outputPath, OverwritePolicy policy, FileFailure& failure)
 {
     struct stat st {};
     if (fileLayer().lstat(outputPath, &st) != 0)
@@ -16,10 +16,13 @@ bool confirmOverwrite(const std::string& outputPath)
     // A folder cannot be replaced: no question, the output then fails at once.
     if (::stat(outputPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return true;
-    const std::string text = "Output file already exists:\n" + outputPath + "\n Overwrite?";
-    if (showMessage(nullptr, text, kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) == IDYES)
+    if (policy == OverwritePolicy::Replace)
         return true;
-    recordFileFailure(FileFailure::Reason::Declined);
+    const std::string text = "Output file already exists:\n" + outputPath + "\n Overwrite?";
+    if (policy == OverwritePolicy::Ask &&
+        showMessage(nullptr, text, kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) == IDYES)
+        return true;
+    recordFileFailure(failure, FileFailure::Reason::Declined);
     return false;
 }
 

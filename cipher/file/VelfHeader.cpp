@@ -9,9 +9,9 @@
 namespace velk {
 namespace {
 
-bool refuse(FileFailure::Reason reason)
+bool refuse(const InputFile& input, FileFailure::Reason reason)
 {
-    recordFileFailure(reason);
+    recordFileFailure(input.failure(), reason);
     return false;
 }
 
@@ -39,9 +39,9 @@ bool readVelfHeader(InputFile& input, VelfHeader& header)
         return false;
     if (got < static_cast<ssize_t>(sizeof velf::kMagic) ||
         std::memcmp(header.bytes + velf::kMagicOffset, velf::kMagic, sizeof velf::kMagic) != 0)
-        return refuse(Reason::NotEncrypted);
+        return refuse(input, Reason::NotEncrypted);
     if (got < static_cast<ssize_t>(velf::kHeaderSize))
-        return refuse(Reason::Damaged);
+        return refuse(input, Reason::Damaged);
     const std::size_t fillerLength = header.bytes[velf::kFillerLengthOffset];
     const ssize_t filler = input.readFull(header.bytes + velf::kFillerOffset, fillerLength);
     if (filler < 0)
@@ -49,18 +49,18 @@ bool readVelfHeader(InputFile& input, VelfHeader& header)
     header.length = velf::kHeaderSize + fillerLength;
     const std::uint8_t partial = header.bytes[velf::kLastBlockPartialOffset];
     if (static_cast<std::size_t>(filler) < fillerLength || input.size() < header.length || partial > 1)
-        return refuse(Reason::Damaged);
+        return refuse(input, Reason::Damaged);
     header.lastBlockPartial = partial == 1;
     header.cipherBytes = input.size() - header.length;
     if (header.cipherBytes % velf::kBlockSize != 0 || (header.lastBlockPartial && header.cipherBytes == 0))
-        return refuse(Reason::Damaged);
+        return refuse(input, Reason::Damaged);
     // Where the marker stands is looked at whatever N says: a damaged N or marker
     // byte must not turn a file of ours into one without a check value.
     header.checked = hasCheckMarker(header.bytes);
     const bool ours = header.checked || markerSighted(input);
     if (ours && (!header.checked ||
                  header.bytes[velf::kFillerOffset + velf::kCheckVersionOffset] != velf::kCheckVersion))
-        return refuse(Reason::Damaged);
+        return refuse(input, Reason::Damaged);
     return true;
 }
 

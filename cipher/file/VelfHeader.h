@@ -23,7 +23,7 @@ struct VelfHeader {
 /// encrypted file can be: no magic ("not an encrypted file"), shorter than 6 + N,
 /// cipher blocks that are not whole, LastBlockPartial other than 0 or 1, or 1 with
 /// no block, a check marker of an unknown version ("damaged file"). False with the
-/// failure recorded (also on a read error); leaves the input at the first block.
+/// failure recorded in the input's record (also on a read error); leaves the input at the first block.
 bool readVelfHeader(InputFile& input, VelfHeader& header);
 
 } // namespace velk

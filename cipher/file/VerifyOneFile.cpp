@@ -5,27 +5,26 @@
 #include "InputFile.h"
 #include "VelfHeader.h"
 #include "WorkBuffer.h"
-#include "config/Config.h"
 #include "cipher/block/BlockCipher.h"
 #include "platform/secure/SecureZero.h"
-#include "platform/signals/StopSignals.h"
 
 namespace velk {
 namespace {
 
-VerifyResult verifyCheckValue(InputFile& input, const VelfHeader& header)
+VerifyResult verifyCheckValue(InputFile& input, const VelfHeader& header, const FileKey& key,
+                              const AbortToken& abort)
 {
-    CheckValue check(CurrentKey.Algorithm, CurrentKey.KeyBytes,
+    CheckValue check(key.algorithm, key.bytes,
                      header.bytes + velf::kFillerOffset + velf::kCheckSaltOffset);
     if (!check.ready()) {
-        recordFileFailure(FileFailure::Reason::System);
+        recordFileFailure(input.failure(), FileFailure::Reason::System);
         return VerifyResult::Failed;
     }
     WorkBuffer buffer(kWorkChunkBytes);
     std::uint64_t hashed = 0;
     for (;;) {
-        if (stopRequested()) {
-            recordFileFailure(FileFailure::Reason::Cancelled);
+        if (abort.requested()) {
+            recordFileFailure(input.failure(), FileFailure::Reason::Cancelled);
             return VerifyResult::Failed;
         }
         const ssize_t got = input.readFull(buffer.data(), buffer.size());
@@ -37,31 +36,31 @@ VerifyResult verifyCheckValue(InputFile& input, const VelfHeader& header)
             break;
     }
     if (hashed != header.cipherBytes || !input.sizeUnchanged()) {
-        recordFileFailure(FileFailure::Reason::Changed);
+        recordFileFailure(input.failure(), FileFailure::Reason::Changed);
         return VerifyResult::Failed;
     }
     std::uint8_t computed[velf::kCheckTagSize];
     if (!check.finish(header.bytes, computed) ||
         !tagsEqual(computed, header.bytes + velf::kFillerOffset + velf::kCheckTagOffset)) {
-        recordFileFailure(FileFailure::Reason::WrongKey);
+        recordFileFailure(input.failure(), FileFailure::Reason::WrongKey);
         return VerifyResult::Failed;
     }
     return VerifyResult::Intact;
 }
 
 // Without a check value only a padded last block can prove the key wrong.
-VerifyResult verifyLastBlock(InputFile& input, const VelfHeader& header)
+VerifyResult verifyLastBlock(InputFile& input, const VelfHeader& header, const FileKey& key)
 {
     if (!header.lastBlockPartial)
         return VerifyResult::Unchecked;
     std::uint8_t block[velf::kBlockSize];
     if (input.readAt(block, sizeof block, input.size() - sizeof block) != static_cast<ssize_t>(sizeof block)) {
-        recordFileFailure(FileFailure::Reason::Changed);
+        recordFileFailure(input.failure(), FileFailure::Reason::Changed);
         return VerifyResult::Failed;
     }
-    auto cipher = makeBlockCipher(CurrentKey.Algorithm, CurrentKey.KeyBytes);
+    auto cipher = makeBlockCipher(key.algorithm, key.bytes);
     if (!cipher) {
-        recordFileFailure(FileFailure::Reason::System);
+        recordFileFailure(input.failure(), FileFailure::Reason::System);
         return VerifyResult::Failed;
     }
     cipher->decryptBlocks(block, block, 1);
@@ -69,7 +68,7 @@ VerifyResult verifyLastBlock(InputFile& input, const VelfHeader& header)
     const unsigned validCount = block[velf::kValidCountOffset];
     secureZero(block, sizeof block);
     if (validCount < 1 || validCount > velf::kValidCountOffset) {
-        recordFileFailure(FileFailure::Reason::WrongKey);
+        recordFileFailure(input.failure(), FileFailure::Reason::WrongKey);
         return VerifyResult::Failed;
     }
     return VerifyResult::Unchecked;
@@ -77,14 +76,15 @@ VerifyResult verifyLastBlock(InputFile& input, const VelfHeader& header)
 
 } // namespace
 
-VerifyResult VerifyOneFile(const std::string& path)
+VerifyResult verifyFile(const std::string& path, const FileKey& key, const AbortToken& abort,
+                        FileFailure& failure)
 {
-    clearFileFailure();
-    InputFile input;
+    failure = {};
+    InputFile input(failure);
     VelfHeader header;
     if (!input.open(path) || !readVelfHeader(input, header))
         return VerifyResult::Failed;
-    return header.checked ? verifyCheckValue(input, header) : verifyLastBlock(input, header);
+    return header.checked ? verifyCheckValue(input, header, key, abort) : verifyLastBlock(input, header, key);
 }
 
 } // namespace velk

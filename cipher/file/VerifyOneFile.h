@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileJob.h"
+
 #include <string>
 
 namespace velk {
@@ -9,14 +11,15 @@ enum class VerifyResult {
     Intact,    ///< the check value matches: the current key opens it, no byte changed
     Unchecked, ///< no check value (another writer's or an older file) and nothing
                ///< proves the key wrong; damage cannot be told
-    Failed,    ///< lastFileFailure() says why: NotEncrypted, Damaged, WrongKey, ...
+    Failed,    ///< the failure record says why: NotEncrypted, Damaged, WrongKey, ...
 };
 
-/// Checks whether the current key (velk::CurrentKey) opens `path` and whether it
-/// is intact, by the same rules as DecryptOneFile, writing nothing and showing
+/// Checks whether `key` opens `path` and whether it is intact, by the same rules
+/// as a decryption, writing nothing and showing
 /// nothing. For a file with a check value the cipher blocks are only hashed,
 /// never deciphered; without one only a padded last block is deciphered, to test
-/// its ValidCount. A stop signal ends it as Cancelled.
-VerifyResult VerifyOneFile(const std::string& path);
+/// its ValidCount. `abort` ends it as Cancelled. Why it failed goes to `failure`.
+VerifyResult verifyFile(const std::string& path, const FileKey& key, const AbortToken& abort,
+                        FileFailure& failure);
 
 } // namespace velk

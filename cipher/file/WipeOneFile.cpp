@@ -1,6 +1,5 @@
 #include "WipeOneFile.h"
 
-#include "EngineSettings.h"
 #include "FileFailure.h"
 #include "FileProgress.h"
 #include "WipePatterns.h"
@@ -35,6 +34,7 @@ struct FreeDeleter {
 // The open file under wipe; the lease goes with the descriptor.
 class WipeTarget {
 public:
+    explicit WipeTarget(FileFailure& failure) : m_failure(failure) {}
     ~WipeTarget() { close(); }
 
     // Opens for writing without following a link: unbuffered where the file
@@ -46,7 +46,7 @@ public:
         if (m_fd < 0 && errno == EINVAL)
             m_fd = fileLayer().open(path, kFlags | O_DSYNC);
         if (m_fd < 0)
-            recordSystemFailure(errno);
+            recordSystemFailure(m_failure, errno);
         return m_fd >= 0;
     }
 
@@ -64,7 +64,7 @@ public:
         }
         if (errno != EAGAIN && errno != EBUSY)
             return true;
-        recordFileFailure(FileFailure::Reason::InUse);
+        recordFileFailure(m_failure, FileFailure::Reason::InUse);
         return false;
     }
 
@@ -89,7 +89,10 @@ public:
         return closed;
     }
 
+    FileFailure& failure() const { return m_failure; }
+
 private:
+    FileFailure& m_failure;
     int m_fd = -1;
     bool m_leased = false;
 };
@@ -104,12 +107,13 @@ void fillWithPattern(std::uint8_t* buffer, std::size_t size, std::size_t sector,
             buffer[start + j] = pattern[j % 3];
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset)
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset,
+              FileFailure& failure)
 {
     while (size > 0) {
         const ssize_t n = fileLayer().pwrite(fd, data, size, static_cast<off_t>(offset));
         if (n <= 0) {
-            recordSystemFailure(n == 0 ? EIO : errno);
+            recordSystemFailure(failure, n == 0 ? EIO : errno);
             return false;
         }
         data += n;
@@ -127,12 +131,13 @@ bool overwrite(WipeTarget& target, std::uint64_t rounded, std::size_t sector,
                const WipePatterns& patterns, FileProgress& progress)
 {
     const int fd = target.fd();
+    FileFailure& failure = target.failure();
     const std::size_t writeBytes = std::max(sector, kWipeWriteBytes / sector * sector);
     const std::size_t bufferBytes =
         static_cast<std::size_t>(std::min<std::uint64_t>(writeBytes, rounded));
     void* memory = nullptr;
     if (const int error = posix_memalign(&memory, std::max(sector, kMinimumAlignment), bufferBytes)) {
-        recordSystemFailure(error);
+        recordSystemFailure(failure, error);
         return false;
     }
     std::unique_ptr<void, FreeDeleter> owned(memory);
@@ -144,16 +149,16 @@ bool overwrite(WipeTarget& target, std::uint64_t rounded, std::size_t sector,
         for (std::uint64_t offset = 0; offset < rounded; offset += bufferBytes) {
             const auto size =
                 static_cast<std::size_t>(std::min<std::uint64_t>(bufferBytes, rounded - offset));
-            if (!writeAll(fd, buffer, size, offset))
+            if (!writeAll(fd, buffer, size, offset, failure))
                 return false;
             progress.keepResponsive();
         }
         if (!progress.runAside([fd] { return fileLayer().fdatasync(fd) == 0; })) {
-            recordSystemFailure(errno);
+            recordSystemFailure(failure, errno);
             return false;
         }
         if (target.leaseLost()) {
-            recordFileFailure(FileFailure::Reason::OpenedMidWipe);
+            recordFileFailure(failure, FileFailure::Reason::OpenedMidWipe);
             return false;
         }
     }
@@ -167,64 +172,64 @@ bool sameFile(const struct stat& a, const struct stat& b)
 
 } // namespace
 
-int WipeOneFile(const std::string& path)
+FileOutcome wipeFile(const std::string& path, const FileJob& job)
 {
-    clearFileFailure();
+    FileOutcome outcome;
+    FileFailure& failure = outcome.failure;
+    outcome.result = 1; // until the file is gone
     const WipePatterns patterns = drawWipePatterns();
 
     // A relative path has no defined volume, as a path without drive letter.
     struct stat named {};
     if (path.empty() || path.front() != '/') {
-        recordFileFailure(FileFailure::Reason::NotAbsolute);
-        return 1;
+        recordFileFailure(failure, FileFailure::Reason::NotAbsolute);
+        return outcome;
     }
     if (fileLayer().lstat(path, &named) != 0) {
-        recordSystemFailure(errno);
-        return 1;
+        recordSystemFailure(failure, errno);
+        return outcome;
     }
     if (!S_ISREG(named.st_mode)) {
-        recordFileFailure(FileFailure::Reason::NotRegularFile);
-        return 1;
+        recordFileFailure(failure, FileFailure::Reason::NotRegularFile);
+        return outcome;
     }
     // Read-only for everyone: what the user marked so is not destroyed, even
     // by root, whom the permission bits alone would not stop.
     if ((named.st_mode & 0222) == 0) {
-        recordFileFailure(FileFailure::Reason::ReadOnly);
-        return 1;
+        recordFileFailure(failure, FileFailure::Reason::ReadOnly);
+        return outcome;
     }
 
     setBusyCursor();
-    WipeTarget target;
+    WipeTarget target(failure);
     struct stat opened {};
     if (!target.open(path) || fileLayer().fstat(target.fd(), &opened) != 0 ||
         !sameFile(named, opened) || !target.takeLease()) {
-        if (lastFileFailure().reason == FileFailure::Reason::None)
-            recordSystemFailure(ESTALE); // the name leads to another file now
+        if (failure.reason == FileFailure::Reason::None)
+            recordSystemFailure(failure, ESTALE); // the name leads to another file now
         target.close();
         setNormalCursor();
-        return 1;
+        return outcome;
     }
     const std::size_t sector = fileLayer().sectorSize(target.fd());
     const auto size = static_cast<std::uint64_t>(opened.st_size);
     if (size >= kFourGigabytes) {
-        recordFileFailure(FileFailure::Reason::TooLarge);
-        showMessage(wipeMessageOwner(), kWipeTooLargeText, kAppTitle, MB_ICONERROR);
+        recordFileFailure(failure, FileFailure::Reason::TooLarge);
+        showMessage(job.messageOwner, kWipeTooLargeText, kAppTitle, MB_ICONERROR);
         target.close();
         setNormalCursor();
-        return 1;
+        return outcome;
     }
 
-    FileProgress progress(FileProgress::Kind::Wipe);
+    FileProgress progress(FileProgress::Kind::Wipe, job);
     if (size > 0) {
         progress.start(path);
         progress.beginProcessing();
         const std::uint64_t rounded = (size + sector - 1) / sector * sector;
         if (!overwrite(target, rounded, sector, patterns, progress)) {
-            if (lastFileFailure().reason == FileFailure::Reason::OpenedMidWipe)
-                recordPartlyWipedFile(path);
             target.close();
             progress.fail();
-            return 1;
+            return outcome;
         }
     }
 
@@ -239,13 +244,14 @@ int WipeOneFile(const std::string& path)
             deleted = fileLayer().unlink(path) == 0;
     }
     if (!deleted) {
-        recordSystemFailure(errno);
+        recordSystemFailure(failure, errno);
         progress.fail();
-        return 1;
+        return outcome;
     }
     progress.finish();
     progress.complete();
-    return 0;
+    outcome.result = 0;
+    return outcome;
 }
 
 } // namespace velk

@@ -1,28 +1,29 @@
 #pragma once
 
+#include "FileJob.h"
+
 #include <string>
 
 namespace velk {
 
 /// Destroys a file: 35 overwriting passes with the patterns of WipePatterns.h,
-/// each flushed to the device before the next, then deletion. 0 when the file
-/// was overwritten and deleted; 1 when not (it may then be partly overwritten).
+/// each flushed to the device before the next, then deletion. Result 0 when the
+/// file was overwritten and deleted; 1 when not (it may then be partly
+/// overwritten).
 ///
 /// The path must be absolute and name a regular file; a symbolic link is never
 /// followed (nor wiped). A file nobody may write (no write bit at all) is
 /// read-only and refused untouched, even for root. A file another process holds
 /// open is refused untouched (a write lease is taken and held for the whole
 /// wipe); one that another process opens during the wipe (the lease breaks) is
-/// left after the current pass, partly overwritten (FileFailure OpenedMidWipe; the
-/// path goes to recordPartlyWipedFile for the batch's report). Files of 4 GB or more
-/// are refused with the only message of the procedure, owned by
-/// wipeMessageOwner(). A pass writes the size rounded up to whole sectors, the
+/// left after the current pass, partly overwritten (FileFailure OpenedMidWipe,
+/// which the batch's report names). Files of 4 GB or more are refused with the
+/// only message of the procedure, owned by the job's messageOwner. A pass writes the size rounded up to whole sectors, the
 /// 3-byte cycle restarting at every sector, bypassing the page cache where the
 /// file system allows (O_DIRECT), else with synchronous writes (O_DSYNC).
-/// Drives the installed ProgressTarget; a wipe cannot be cancelled, not even by
-/// a stop signal (the caller stops after it). Why a call failed:
-/// lastFileFailure().
-int WipeOneFile(const std::string& path);
+/// Drives the job's progress display; a wipe cannot be cancelled, not even by a
+/// stop signal (the caller stops after it). The outcome says why a call failed.
+FileOutcome wipeFile(const std::string& path, const FileJob& job);
 
 /// "ERROR: This application does not support files larger than 4 GB."
 inline constexpr const char* kWipeTooLargeText =

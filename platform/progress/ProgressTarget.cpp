@@ -31,3 +31,12 @@ ProgressTarget& progressTarget()
 }
 
 } // namespace velk
+
+namespace velk {
+
+ProgressTarget& silentProgressTarget()
+{
+    return g_silent;
+}
+
+} // namespace velk

@@ -41,4 +41,7 @@ void setProgressTarget(ProgressTarget* target);
 /// The target in use.
 ProgressTarget& progressTarget();
 
+/// A target that shows nothing.
+ProgressTarget& silentProgressTarget();
+
 } // namespace velk

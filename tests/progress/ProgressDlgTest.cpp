@@ -2,8 +2,9 @@
 #include "config/Config.h"
 #include "progress/Progress_Dlg.h"
 #include "platform/files/FileLayer.h"
-#include "cipher/file/FileProcedures.h"
+#include "batch/OneFileProcedures.h"
 #include "platform/progress/ProgressState.h"
+#include "tests/support/ScopedGlobals.h"
 #include "tests/support/ScopedSettings.h"
 #include "tests/support/ScriptedServices.h"
 
@@ -76,11 +77,8 @@ protected:
         timer.setInterval(1000);
         dlg.attachProgressTimer(&timer);
         setProgressTarget(&dlg);
-        setSelectionCount(1);
         CurrentKey.KeyId = 1;
         CurrentKey.Algorithm = 1;
-        ProgressBusy = false;
-        AbortRequested = false;
     }
     void TearDown() override { setProgressTarget(nullptr); }
 
@@ -91,6 +89,7 @@ protected:
     int bar() { return control<QProgressBar>("ProgressBar")->value(); }
 
     ScopedSettings settingsGuard; // the key made current goes with the test
+    ScopedProgressState progressAtRest;
     std::string folder;
     ScriptedMessageBox boxes;
     RecordingCursor cursor;
@@ -186,10 +185,9 @@ TEST_F(ProgressWindow, ASingleFileEncryptionStaysCompletedUntilOk)
 
 TEST_F(ProgressWindow, WithSeveralFilesSelectedEachCompletionHidesTheWindow)
 {
-    setSelectionCount(2);
     const std::string path = folder + "two.txt";
     writeFile(path, "some text");
-    ASSERT_EQ(EncryptOneFile(path), 0);
+    ASSERT_EQ(encryptFile(path, currentFileKey(), sharedFileJob(2)).result, 0);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.windowTitle(), "Processing file... COMPLETED!");
 }
@@ -289,7 +287,6 @@ TEST_F(ProgressWindow, CursorFollowsTheBusyStateExceptOverCancel)
     EXPECT_TRUE(cursor.busy);
     dlg.CancelBtnMouseMove();
     EXPECT_FALSE(cursor.busy);
-    ProgressBusy = false;
 }
 
 TEST_F(ProgressWindow, RealMouseMovesWhileWorkingSetTheCursorOfTheControlUnderIt)
@@ -315,7 +312,6 @@ TEST_F(ProgressWindow, RealMouseMovesWhileWorkingSetTheCursorOfTheControlUnderIt
             QTest::mouseMove(&dlg, QPoint(2, 2));
         EXPECT_EQ(cursor.log.empty() ? "" : cursor.log.back(), std::string(c.cursorAfter));
     }
-    ProgressBusy = false;
 }
 
 TEST_F(ProgressWindow, ACompletedWindowAwaitingOkDoesNotKeepTheProgramRunning)

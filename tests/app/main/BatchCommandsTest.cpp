@@ -2,7 +2,7 @@
 #include "tests/keys/forms/ModalDriver.h"
 #include "tests/platform/registry/DatabaseTroubles.h"
 
-#include "cipher/file/FileProcedures.h"
+#include "batch/OneFileProcedures.h"
 #include "keys/Keys_Manag.h"
 #include "keys/StoreMessages.h"
 #include "platform/files/FileLayer.h"
@@ -113,12 +113,12 @@ TEST_F(MainWindowTest, AStopSignalEndsEncryptionAsCancelWouldAndAsksNothingMore)
     const auto second = makeFiles(folder, {"second.txt"});
     m_dialogs.nextOpen.push_back({folder + "first.bin", second[0]});
     installStopSignalHandlers();
+    const ScopedStopRequest forgetTheSignal;
     {
         SignalOnRead layer;
         click("Enc_Butt");
     }
     EXPECT_TRUE(stopRequested());
-    resetStopRequest();
 
     EXPECT_TRUE(m_boxes.shown.empty()) << "no wipe question";
     EXPECT_FALSE(progressWindow()->isVisible());
@@ -215,11 +215,11 @@ TEST_F(MainWindowTest, DecryptNamesEveryFileNotDecryptedOnceAndOffersOnlyTheRest
 {
     const std::string folder = makeTempFolder("dec");
     const auto files = makeFiles(folder, {"good", "other"});
-    setSelectionCount(2); // no window left waiting for OK
+    const FileJob twoFiles = sharedFileJob(2); // no window left waiting for OK
     useKey(makeKey(2, 1));
-    ASSERT_EQ(EncryptOneFile(files[1]), 0);
+    ASSERT_EQ(encryptFile(files[1], currentFileKey(), twoFiles).result, 0);
     useKey(makeKey(1, 0));
-    ASSERT_EQ(EncryptOneFile(files[0]), 0);
+    ASSERT_EQ(encryptFile(files[0], currentFileKey(), twoFiles).result, 0);
     writeFile(folder + "note.velf", "thirty bytes of plain old text");
     for (const std::string& f : files)
         std::remove(f.c_str());
@@ -422,12 +422,13 @@ TEST_F(MainWindowTest, AMinimisedProgressWindowIsRestoredByTheGuardAndByExit)
         SCOPED_TRACE(command);
         progressWindow()->showMinimized();
         ASSERT_TRUE(progressWindow()->isMinimized());
-        ProgressBusy = true;
-        if (std::string(command) == "Exit")
-            m_windows->main()->close();
-        else
-            click(command);
-        ProgressBusy = false;
+        {
+            const ScopedValue busy(ProgressBusy, true);
+            if (std::string(command) == "Exit")
+                m_windows->main()->close();
+            else
+                click(command);
+        }
         EXPECT_FALSE(progressWindow()->isMinimized());
         EXPECT_TRUE(progressWindow()->isVisible());
     }
@@ -438,10 +439,11 @@ TEST_F(MainWindowTest, AMinimisedProgressWindowIsRestoredByTheGuardAndByExit)
 TEST_F(MainWindowTest, ARunningOperationWithAHiddenWindowAlsoBlocksCommands)
 {
     useKey(makeKey(3, 0));
-    ProgressBusy = true; // e.g. a wipe whose window was hidden with OK
-    click("Enc_Butt");
-    click("WipeButt");
-    ProgressBusy = false;
+    {
+        const ScopedValue busy(ProgressBusy, true); // e.g. a wipe whose window was hidden with OK
+        click("Enc_Butt");
+        click("WipeButt");
+    }
     EXPECT_TRUE(m_dialogs.filters.empty());
     EXPECT_TRUE(m_boxes.shown.empty());
     EXPECT_TRUE(progressWindow()->isVisible()) << "the running operation's window comes back";
@@ -553,9 +555,10 @@ TEST_F(MainWindowTest, ExitAfterAnUnreadableStartKeepsTheStoredSettings)
 TEST_F(MainWindowTest, ExitDuringAnOperationRaisesTheProgressWindowInstead)
 {
     progressWindow()->show();
-    ProgressBusy = true;
-    m_windows->main()->close();
-    ProgressBusy = false;
+    {
+        const ScopedValue busy(ProgressBusy, true);
+        m_windows->main()->close();
+    }
     EXPECT_TRUE(m_boxes.shown.empty());
     EXPECT_TRUE(m_windows->main()->isVisible());
 }

@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "progress/Progress_Dlg.h"
 #include "tests/keystore/KeysFileFixtures.h"
+#include "tests/support/ScopedGlobals.h"
 #include "tests/support/ScopedSettings.h"
 #include "tests/support/ScriptedServices.h"
 
@@ -68,6 +69,7 @@ protected:
     // An empty registry and default settings for each test, put back afterwards.
     ScopedEnvironment m_configHome{"XDG_CONFIG_HOME", makeTempFolder("config")};
     ScopedSettings m_settings;
+    ScopedProgressState m_progressAtRest;
     ScriptedMessageBox m_boxes;
     ScriptedFileDialogs m_dialogs;
     std::map<std::string, int> m_answers;

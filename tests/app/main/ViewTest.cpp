@@ -1,7 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "batch/ViewCopy.h"
-#include "cipher/file/FileProcedures.h"
+#include "batch/OneFileProcedures.h"
 #include "platform/paths/Paths.h"
 
 #include <QEvent>
@@ -64,9 +64,9 @@ TEST_F(MainWindowTest, ViewShowsTheCopyWhileTheViewerRunsAndWipesItAfter)
     const std::string folder = makeTempFolder("view");
     writeFile(folder + "notes.txt", "secret notes\n");
     writeFile(folder + "table.csv", "a,b\n1,2\n");
-    setSelectionCount(2);
-    ASSERT_EQ(EncryptOneFile(folder + "notes.txt"), 0);
-    ASSERT_EQ(EncryptOneFile(folder + "table.csv"), 0);
+    const FileJob twoFiles = sharedFileJob(2);
+    ASSERT_EQ(encryptFile(folder + "notes.txt", currentFileKey(), twoFiles).result, 0);
+    ASSERT_EQ(encryptFile(folder + "table.csv", currentFileKey(), twoFiles).result, 0);
     const std::string copy = ViewTempPath(folder + "notes.txt.velf");
     EXPECT_EQ(copy, privateTempFolder() + "$$notes.txt");
     writeFile(copy, "stale copy of an earlier run");
@@ -119,7 +119,6 @@ TEST_F(MainWindowTest, WhileTheViewerRunsTheWindowsWorkButNoOtherCommandStarts)
     useKey(makeKey(0x1a, 1));
     const std::string folder = makeTempFolder("viewalive");
     writeFile(folder + "notes.txt", "secret notes\n");
-    setSelectionCount(1);
     ASSERT_EQ(EncryptOneFile(folder + "notes.txt"), 0);
     progressWindow()->hide();
     const std::string copy = ViewTempPath(folder + "notes.txt.velf");

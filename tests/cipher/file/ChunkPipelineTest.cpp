@@ -98,7 +98,8 @@ TEST_F(ChunkCutting, EveryBlockLandsOnceInItsPlaceWhereverTheOutputStarts)
             writeFile(inputPath, head + plain);
             progress.percents.clear();
 
-            InputFile input;
+            FileFailure failure;
+            InputFile input(failure);
             ASSERT_TRUE(input.open(inputPath));
             if (c.inputStart > 0) {
                 std::string skipped(c.inputStart, '\0');
@@ -109,7 +110,8 @@ TEST_F(ChunkCutting, EveryBlockLandsOnceInItsPlaceWhereverTheOutputStarts)
             const std::string prefix(c.outputStart, 'p');
             ASSERT_TRUE(output.write(prefix.data(), prefix.size()));
             MarkedBlocks work(c.trimmed);
-            FileProgress fileProgress(FileProgress::Kind::Cipher);
+            const FileJob pipelineJob = job();
+            FileProgress fileProgress(FileProgress::Kind::Cipher, pipelineJob);
             fileProgress.start(inputPath);
             fileProgress.beginProcessing();
             ChunkPipeline pipeline(input, output, work, fileProgress);

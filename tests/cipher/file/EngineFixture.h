@@ -1,9 +1,10 @@
 #pragma once
 
-#include "config/Config.h"
 #include "cipher/block/BlockCipher.h"
-#include "platform/files/FileLayer.h"
 #include "cipher/file/FileProcedures.h"
+#include "cipher/file/WorkThreads.h"
+#include "keystore/KeyRecord.h"
+#include "platform/files/FileLayer.h"
 #include "platform/progress/ProgressState.h"
 #include "platform/progress/ProgressTarget.h"
 #include "tests/support/ScopedSettings.h"
@@ -184,16 +185,25 @@ private:
     }
 };
 
-/// A fresh folder, a key made current, scripted message boxes and a recording
-/// progress display.
+/// Puts the engine's thread count back to its default when the test ends.
+class ScopedCipherThreads {
+public:
+    ScopedCipherThreads() = default;
+    ~ScopedCipherThreads() { setCipherThreads(-1); }
+    ScopedCipherThreads(const ScopedCipherThreads&) = delete;
+    ScopedCipherThreads& operator=(const ScopedCipherThreads&) = delete;
+};
+
+/// A fresh folder, a key of the test's own, scripted message boxes and a
+/// recording progress display. The engine gets everything through the job the
+/// fixture builds, so the progress variables, Cancel and the key are members
+/// here: nothing a test sets outlives it.
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         folder = makeTempFolder("engine");
         useKey(1);
-        setSelectionCount(1);
-        AbortRequested = false;
     }
     void TearDown() override
     {
@@ -201,19 +211,19 @@ protected:
     }
 
     /// Makes a key current: algorithm 0 is DES, 1 Triple DES; `seed` varies it.
-    static void useKey(std::uint32_t algorithm, std::uint8_t seed = 1)
+    void useKey(std::uint32_t algorithm, std::uint8_t seed = 1)
     {
-        CurrentKey = KeyRecord{};
-        CurrentKey.KeyId = 7;
-        CurrentKey.Algorithm = algorithm;
-        for (std::size_t i = 0; i < sizeof CurrentKey.KeyBytes; ++i)
-            CurrentKey.KeyBytes[i] = static_cast<std::uint8_t>(seed * 37 + i * 11);
+        currentKey = KeyRecord{};
+        currentKey.KeyId = 7;
+        currentKey.Algorithm = algorithm;
+        for (std::size_t i = 0; i < sizeof currentKey.KeyBytes; ++i)
+            currentKey.KeyBytes[i] = static_cast<std::uint8_t>(seed * 37 + i * 11);
     }
 
     /// The blocks encrypted (or decrypted) on their own with the current key.
-    static std::string cipherWithCurrentKey(std::string blocks, bool encrypt)
+    std::string cipherWithCurrentKey(std::string blocks, bool encrypt) const
     {
-        auto cipher = makeBlockCipher(CurrentKey.Algorithm, CurrentKey.KeyBytes);
+        auto cipher = makeBlockCipher(currentKey.Algorithm, currentKey.KeyBytes);
         auto* data = reinterpret_cast<std::uint8_t*>(blocks.data());
         if (encrypt)
             cipher->encryptBlocks(data, data, blocks.size() / 8);
@@ -222,14 +232,56 @@ protected:
         return blocks;
     }
 
+    /// The job of one call: the installed progress display, the members below as
+    /// progress variables and Cancel, no stop signal.
+    FileJob job(DecryptMode mode = DecryptBeside)
+    {
+        FileJob job;
+        job.display = &progressTarget();
+        job.progress = {&progressBusy, &elapsedSeconds, &remainingSeconds};
+        job.abort.cancel = &abortRequested;
+        job.mode = mode;
+        job.selectionCount = selectionCount;
+        job.messageOwner = messageOwner;
+        job.overwrite = overwrite;
+        return job;
+    }
+    FileKey key() const { return {currentKey.Algorithm, currentKey.KeyBytes}; }
+
+    /// The engine's calls with the current key; each keeps its outcome in
+    /// lastOutcome and returns its result.
+    int encryptOne(const std::string& path) { return (lastOutcome = encryptFile(path, key(), job())).result; }
+    int decryptOne(const std::string& path, DecryptMode mode)
+    {
+        return (lastOutcome = decryptFile(path, key(), job(mode))).result;
+    }
+    int wipeOne(const std::string& path) { return (lastOutcome = wipeFile(path, job())).result; }
+    VerifyResult verifyOne(const std::string& path)
+    {
+        lastOutcome = {};
+        const VerifyResult result = verifyFile(path, key(), job().abort, lastOutcome.failure);
+        lastOutcome.result = result == VerifyResult::Failed ? 1 : 0;
+        return result;
+    }
+
     /// Names in the folder (to see that no temporary file is left behind).
     std::vector<std::string> folderContents() const;
 
     ScopedSettings settingsGuard; // the key made current goes with the test
     std::string folder;
+    KeyRecord currentKey{};
+    bool progressBusy = false;
+    bool abortRequested = false;
+    std::uint32_t elapsedSeconds = 0;
+    std::uint32_t remainingSeconds = 0;
+    std::size_t selectionCount = 1;
+    QWidget* messageOwner = nullptr;
+    OverwritePolicy overwrite = OverwritePolicy::Ask;
+    FileOutcome lastOutcome;
     ScriptedMessageBox boxes;
     RecordingCursor cursor;
     RecordingProgress progress;
+    ScopedCipherThreads threads;
 };
 
 /// Deterministic test content of `size` bytes, varied by `seed`.

@@ -44,7 +44,7 @@ TEST_F(EngineFileCipher, RoundTripsEverySizeInBothAlgorithmsByteExactToTheFormat
             const std::string plain = sampleBytes(size, static_cast<unsigned>(size));
             const std::string path = folder + "f.bin";
             writeFile(path, plain);
-            ASSERT_EQ(EncryptOneFile(path), 0);
+            ASSERT_EQ(encryptOne(path), 0);
 
             const Layout l = parse(readFile(path + ".velf"));
             EXPECT_GE(l.filler, 5u);
@@ -61,7 +61,7 @@ TEST_F(EngineFileCipher, RoundTripsEverySizeInBothAlgorithmsByteExactToTheFormat
             }
 
             std::remove(path.c_str());
-            ASSERT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 0);
+            ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 0);
             EXPECT_TRUE(readFile(path) == plain);
             std::remove(path.c_str());
             std::remove((path + ".velf").c_str());
@@ -74,7 +74,7 @@ TEST_F(EngineFileCipher, ThirteenBytesGiveTwoBlocksTheSecondPaddedWithItsCount)
 {
     const std::string path = folder + "thirteen.txt";
     writeFile(path, "Hello, world!");
-    ASSERT_EQ(EncryptOneFile(path), 0);
+    ASSERT_EQ(encryptOne(path), 0);
     const Layout l = parse(readFile(path + ".velf"));
     EXPECT_EQ(l.partial, 1u);
     ASSERT_EQ(l.blocks.size(), 16u);
@@ -87,12 +87,12 @@ TEST_F(EngineFileCipher, EqualPlainBlocksGiveEqualCipherBlocksAcrossRuns)
 {
     const std::string path = folder + "same.txt";
     writeFile(path, std::string(24, 'A') + "tail");
-    ASSERT_EQ(EncryptOneFile(path), 0);
+    ASSERT_EQ(encryptOne(path), 0);
     const Layout first = parse(readFile(path + ".velf"));
     EXPECT_EQ(first.blocks.substr(0, 8), first.blocks.substr(8, 8));
     EXPECT_EQ(first.blocks.substr(0, 8), first.blocks.substr(16, 8));
     boxes.answerNext(IDYES);
-    ASSERT_EQ(EncryptOneFile(path), 0);
+    ASSERT_EQ(encryptOne(path), 0);
     const Layout second = parse(readFile(path + ".velf"));
     EXPECT_EQ(first.blocks.substr(0, 24), second.blocks.substr(0, 24));
 }
@@ -102,7 +102,7 @@ TEST_F(EngineFileCipher, DecliningTheOverwriteLeavesTheOutputAndShowsNothingElse
     const std::string path = folder + "a.txt";
     writeFile(path, "new content");
     writeFile(path + ".velf", "old output");
-    EXPECT_EQ(EncryptOneFile(path), 1);
+    EXPECT_EQ(encryptOne(path), 1);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Output file already exists:\n" + path + ".velf\n Overwrite?");
     EXPECT_EQ(boxes.shown[0].caption, "VELK");
@@ -113,21 +113,43 @@ TEST_F(EngineFileCipher, DecliningTheOverwriteLeavesTheOutputAndShowsNothingElse
     EXPECT_TRUE(progress.log.empty());
 
     writeFile(folder + "a", "old plain");
-    EXPECT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 1);
+    EXPECT_EQ(decryptOne(path + ".velf", DecryptBeside), 1);
     EXPECT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(readFile(folder + "a"), "old plain");
+}
+
+TEST_F(EngineFileCipher, AnOverwritePolicyDecidesWithoutAQuestion)
+{
+    const std::string path = folder + "a.txt";
+    writeFile(path, "new content");
+    for (const OverwritePolicy policy : {OverwritePolicy::Replace, OverwritePolicy::Keep}) {
+        const bool replace = policy == OverwritePolicy::Replace;
+        SCOPED_TRACE(replace ? "replace" : "keep");
+        overwrite = policy;
+        writeFile(path + ".velf", "old output");
+        EXPECT_EQ(encryptOne(path), replace ? 0 : 1);
+        EXPECT_EQ(lastOutcome.failure.reason, replace ? FileFailure::Reason::None : FileFailure::Reason::Declined);
+        EXPECT_EQ(readFile(path + ".velf") == "old output", !replace);
+
+        // The decrypted output is the plain file's own name.
+        writeFile(path, "old plain");
+        EXPECT_EQ(decryptOne(path + ".velf", DecryptBeside), replace ? 0 : 1);
+        EXPECT_EQ(readFile(path), replace ? "new content" : "old plain");
+        writeFile(path, "new content");
+    }
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(EngineFileCipher, ReplacingAnOutputKeepsItsPermissions)
 {
     const std::string path = folder + "secret.txt";
     writeFile(path, "plain text here");
-    ASSERT_EQ(EncryptOneFile(path), 0);
+    ASSERT_EQ(encryptOne(path), 0);
     std::remove(path.c_str());
     writeFile(path, "older plain");
     chmod(path.c_str(), 0600);
     boxes.answerNext(IDYES);
-    ASSERT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 0);
+    ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 0);
     EXPECT_EQ(readFile(path), "plain text here");
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -142,7 +164,7 @@ TEST_F(EngineFileCipher, OutputsTakeThePermissionBitsOfTheirSourceWhateverTheUma
         const std::string path = folder + "private.txt";
         writeFile(path, "for my eyes");
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
-        ASSERT_EQ(EncryptOneFile(path), 0);
+        ASSERT_EQ(encryptOne(path), 0);
         struct stat st {};
         ASSERT_EQ(stat((path + ".velf").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode);
@@ -150,7 +172,7 @@ TEST_F(EngineFileCipher, OutputsTakeThePermissionBitsOfTheirSourceWhateverTheUma
         // The decrypted file follows the encrypted one, not the first original.
         std::remove(path.c_str());
         ASSERT_EQ(chmod((path + ".velf").c_str(), 0600), 0);
-        ASSERT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 0);
+        ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 0);
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
         std::remove(path.c_str());
@@ -185,7 +207,7 @@ TEST_F(EngineFileCipher, AnUnfinishedOutputHasNoNameUnlessTheFileSystemRefusesTh
                 seen = folderContents();
         };
         boxes.answerNext(IDYES);
-        ASSERT_EQ(EncryptOneFile(path), 0);
+        ASSERT_EQ(encryptOne(path), 0);
         ASSERT_FALSE(seen.empty());
         if (unnamed) {
             EXPECT_EQ(seen, std::vector<std::string>{"named.bin"});
@@ -208,7 +230,7 @@ TEST_F(EngineFileCipher, AnOutputThatIsALinkIsWrittenBesideItsTarget)
     ASSERT_EQ(chmod((folder + "store/real.velf").c_str(), 0640), 0);
     ASSERT_EQ(symlink("store/real.velf", (path + ".velf").c_str()), 0);
     boxes.answerNext(IDYES);
-    ASSERT_EQ(EncryptOneFile(path), 0);
+    ASSERT_EQ(encryptOne(path), 0);
     struct stat st {};
     ASSERT_EQ(lstat((path + ".velf").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -239,11 +261,11 @@ TEST_F(EngineFileCipher, DoomedOutputsFailBeforeAnyWorkAndSayWhy)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input.substr(folder.size(), 12));
         progress.log.clear();
-        EXPECT_EQ(c.encrypt ? EncryptOneFile(c.input) : DecryptOneFile(c.input, DecryptBeside), 1);
+        EXPECT_EQ(c.encrypt ? encryptOne(c.input) : decryptOne(c.input, DecryptBeside), 1);
         EXPECT_EQ(progress.steps(),
                   (std::vector<std::string>{"start " + c.input + " keepOk=0", "stop", "hide"}));
-        EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::System);
-        EXPECT_EQ(lastFileFailure().error, c.error);
+        EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::System);
+        EXPECT_EQ(lastOutcome.failure.error, c.error);
     }
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(folderContents().size(), 5u);
@@ -268,20 +290,20 @@ TEST_F(EngineFileCipher, DecryptedNamesLoseTheLastFiveCharactersWhateverTheyAre)
 
     const std::string path = folder + "x.velf";
     writeFile(folder + "x", "12345678");
-    ASSERT_EQ(EncryptOneFile(folder + "x"), 0);
+    ASSERT_EQ(encryptOne(folder + "x"), 0);
     std::remove((folder + "x").c_str());
-    ASSERT_EQ(DecryptOneFile(path, DecryptBeside), 0);
+    ASSERT_EQ(decryptOne(path, DecryptBeside), 0);
     EXPECT_EQ(readFile(folder + "x"), "12345678");
 
     writeFile(folder + "abc", "whatever");
-    EXPECT_EQ(DecryptOneFile(folder + "abc", DecryptBeside), 1);
+    EXPECT_EQ(decryptOne(folder + "abc", DecryptBeside), 1);
 }
 
 TEST_F(EngineFileCipher, ViewCopyGoesToThePrivateFolderReplacedWithoutQuestion)
 {
     const std::string path = folder + "plan.txt";
     writeFile(path, "the plan");
-    ASSERT_EQ(EncryptOneFile(path), 0);
+    ASSERT_EQ(encryptOne(path), 0);
     const std::string copy = ViewTempPath(path + ".velf");
     EXPECT_EQ(copy, privateTempFolder() + "$$plan.txt");
 
@@ -289,7 +311,7 @@ TEST_F(EngineFileCipher, ViewCopyGoesToThePrivateFolderReplacedWithoutQuestion)
     const std::string victim = folder + "victim";
     writeFile(victim, "untouched");
     ASSERT_EQ(symlink(victim.c_str(), copy.c_str()), 0);
-    ASSERT_EQ(DecryptOneFile(path + ".velf", DecryptForView), 0);
+    ASSERT_EQ(decryptOne(path + ".velf", DecryptForView), 0);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(readFile(victim), "untouched");
     EXPECT_EQ(readFile(copy), "the plan");
@@ -329,12 +351,12 @@ TEST_F(EngineFileCipher, WhatIsProvablyNoGoodDecryptionFailsWithItsReasonAndNoOu
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(folder + c.name, c.bytes);
-        EXPECT_EQ(DecryptOneFile(folder + c.name, DecryptBeside), 1);
-        EXPECT_EQ(lastFileFailure().reason, c.reason);
+        EXPECT_EQ(decryptOne(folder + c.name, DecryptBeside), 1);
+        EXPECT_EQ(lastOutcome.failure.reason, c.reason);
         EXPECT_FALSE(fileExists(folder + std::string(c.name).substr(0, std::string(c.name).size() - 5)));
         EXPECT_EQ(progress.steps().back(), "hide");
-        EXPECT_EQ(VerifyOneFile(folder + c.name), VerifyResult::Failed);
-        EXPECT_EQ(lastFileFailure().reason, c.reason);
+        EXPECT_EQ(verifyOne(folder + c.name), VerifyResult::Failed);
+        EXPECT_EQ(lastOutcome.failure.reason, c.reason);
         std::remove((folder + c.name).c_str());
     }
     EXPECT_TRUE(folderContents().empty());
@@ -348,17 +370,17 @@ TEST_F(EngineFileCipher, CheckValueRefusesAWrongKeyAndEveryChangedAddedOrRemoved
     const std::string path = folder + "data.bin";
     writeFile(path, plain);
     useKey(1, 1);
-    ASSERT_EQ(EncryptOneFile(path), 0);
+    ASSERT_EQ(encryptOne(path), 0);
     std::remove(path.c_str());
     const std::string good = readFile(path + ".velf");
-    EXPECT_EQ(VerifyOneFile(path + ".velf"), VerifyResult::Intact);
+    EXPECT_EQ(verifyOne(path + ".velf"), VerifyResult::Intact);
 
     for (auto [algorithm, seed] : {std::pair{1u, 2}, std::pair{0u, 1}}) {
         useKey(algorithm, static_cast<std::uint8_t>(seed));
-        EXPECT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 1);
-        EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::WrongKey);
-        EXPECT_EQ(VerifyOneFile(path + ".velf"), VerifyResult::Failed);
-        EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::WrongKey);
+        EXPECT_EQ(decryptOne(path + ".velf", DecryptBeside), 1);
+        EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::WrongKey);
+        EXPECT_EQ(verifyOne(path + ".velf"), VerifyResult::Failed);
+        EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::WrongKey);
     }
     useKey(1, 1);
 
@@ -378,13 +400,13 @@ TEST_F(EngineFileCipher, CheckValueRefusesAWrongKeyAndEveryChangedAddedOrRemoved
     for (const auto& [name, bytes] : damaged) {
         SCOPED_TRACE(name);
         writeFile(path + ".velf", bytes);
-        ASSERT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 1);
-        EXPECT_NE(lastFileFailure().reason, FileFailure::Reason::None);
+        ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 1);
+        EXPECT_NE(lastOutcome.failure.reason, FileFailure::Reason::None);
         ASSERT_FALSE(fileExists(path));
-        EXPECT_EQ(VerifyOneFile(path + ".velf"), VerifyResult::Failed);
+        EXPECT_EQ(verifyOne(path + ".velf"), VerifyResult::Failed);
     }
     writeFile(path + ".velf", good);
-    ASSERT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 0);
+    ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 0);
     EXPECT_TRUE(readFile(path) == plain);
 }
 
@@ -393,10 +415,10 @@ TEST_F(EngineFileCipher, AnOutputThatLeadsToTheInputIsRefusedBeforeAnyQuestion)
     const std::string plain = sampleBytes(100);
     writeFile(folder + "a", plain);
     ASSERT_EQ(symlink((folder + "a").c_str(), (folder + "a.velf").c_str()), 0);
-    EXPECT_EQ(EncryptOneFile(folder + "a"), 1);
-    EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::OutputIsInput);
-    EXPECT_EQ(DecryptOneFile(folder + "a.velf", DecryptBeside), 1);
-    EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::OutputIsInput);
+    EXPECT_EQ(encryptOne(folder + "a"), 1);
+    EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::OutputIsInput);
+    EXPECT_EQ(decryptOne(folder + "a.velf", DecryptBeside), 1);
+    EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::OutputIsInput);
     EXPECT_TRUE(readFile(folder + "a") == plain);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_TRUE(progress.log.empty());
@@ -414,10 +436,10 @@ TEST_F(EngineFileCipher, FilesThatCannotBeOpenedFailWithTheWindowHidden)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         progress.log.clear();
-        EXPECT_EQ(c.encrypt ? EncryptOneFile(c.input) : DecryptOneFile(c.input, DecryptBeside), 1);
+        EXPECT_EQ(c.encrypt ? encryptOne(c.input) : decryptOne(c.input, DecryptBeside), 1);
         EXPECT_EQ(progress.steps(),
                   (std::vector<std::string>{"start " + c.input + " keepOk=0", "stop", "hide"}));
-        EXPECT_FALSE(ProgressBusy);
+        EXPECT_FALSE(progressBusy);
         EXPECT_FALSE(cursor.busy);
     }
     EXPECT_TRUE(boxes.shown.empty());
@@ -428,9 +450,9 @@ TEST_F(EngineFileCipher, ProgressFollowsTheProtocolAndOnlyGrows)
 {
     const std::string path = folder + "big.bin";
     writeFile(path, sampleBytes(3 * kWorkChunkBytes + 5));
-    ElapsedSeconds = 99;
-    RemainingSeconds = 99;
-    ASSERT_EQ(EncryptOneFile(path), 0);
+    elapsedSeconds = 99;
+    remainingSeconds = 99;
+    ASSERT_EQ(encryptOne(path), 0);
     EXPECT_EQ(progress.steps(), (std::vector<std::string>{"start " + path + " keepOk=0",
                                                           "begin cancel=1", "stop", "finished",
                                                           "completed ok=1"}));
@@ -440,17 +462,17 @@ TEST_F(EngineFileCipher, ProgressFollowsTheProtocolAndOnlyGrows)
               progress.percents.end());
     EXPECT_EQ(progress.percents.back(), 100u);
     EXPECT_EQ(progress.percents.front(), 1u);
-    EXPECT_EQ(ElapsedSeconds, 0u);
-    EXPECT_FALSE(ProgressBusy);
+    EXPECT_EQ(elapsedSeconds, 0u);
+    EXPECT_FALSE(progressBusy);
     EXPECT_EQ(cursor.log, (std::vector<std::string>{"busy", "normal"}));
     EXPECT_GE(progress.eventRuns, 1);
 
     // With more than one file selected the display is hidden after each file.
-    setSelectionCount(2);
+    selectionCount = 2;
     progress.log.clear();
     boxes.answerNext(IDYES);
     std::remove(path.c_str());
-    ASSERT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 0);
+    ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 0);
     EXPECT_EQ(progress.steps().back(), "hide");
     EXPECT_EQ(progress.steps()[progress.steps().size() - 2], "completed ok=1");
 }
@@ -459,24 +481,24 @@ TEST_F(EngineFileCipher, AbortLeavesNoOutputAndAnyOldOneIntact)
 {
     const std::string path = folder + "long.bin";
     writeFile(path, sampleBytes(4 * kWorkChunkBytes));
-    progress.onPercent = [](unsigned percent) {
+    progress.onPercent = [this](unsigned percent) {
         if (percent >= 1)
-            AbortRequested = true;
+            abortRequested = true;
     };
-    EXPECT_EQ(EncryptOneFile(path), 1);
+    EXPECT_EQ(encryptOne(path), 1);
     EXPECT_EQ(progress.percents, std::vector<unsigned>{1});
     EXPECT_EQ(folderContents(), std::vector<std::string>{"long.bin"});
     EXPECT_EQ(progress.steps().back(), "finished"); // Cancel hid the window itself
-    EXPECT_FALSE(ProgressBusy);
+    EXPECT_FALSE(progressBusy);
 
     // Decryption: the plain file of an earlier run stays as it was.
     progress.onPercent = nullptr;
-    AbortRequested = false;
-    ASSERT_EQ(EncryptOneFile(path), 0);
+    abortRequested = false;
+    ASSERT_EQ(encryptOne(path), 0);
     writeFile(path, "previous plain file");
-    progress.onPercent = [](unsigned) { AbortRequested = true; };
+    progress.onPercent = [this](unsigned) { abortRequested = true; };
     boxes.answerNext(IDYES);
-    EXPECT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 1);
+    EXPECT_EQ(decryptOne(path + ".velf", DecryptBeside), 1);
     EXPECT_EQ(readFile(path), "previous plain file");
     EXPECT_EQ(folderContents(), (std::vector<std::string>{"long.bin", "long.bin.velf"}));
 }
@@ -486,7 +508,7 @@ TEST_F(EngineFileCipher, FailedWritesFlushesOrRenamesLeaveTheOldOutputIntact)
     const std::string path = folder + "doc.txt";
     const std::string plain = sampleBytes(kWorkChunkBytes * 2 + 3);
     writeFile(path, plain);
-    ASSERT_EQ(EncryptOneFile(path), 0);
+    ASSERT_EQ(encryptOne(path), 0);
     const std::string goodEncrypted = readFile(path + ".velf");
 
     struct Failure {
@@ -504,25 +526,25 @@ TEST_F(EngineFileCipher, FailedWritesFlushesOrRenamesLeaveTheOldOutputIntact)
             FailingFileLayer layer;
             f.arm(layer);
             boxes.answerNext(IDYES);
-            EXPECT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 1);
+            EXPECT_EQ(decryptOne(path + ".velf", DecryptBeside), 1);
             layer.written = 0;
             boxes.answerNext(IDYES);
-            EXPECT_EQ(EncryptOneFile(path), 1);
+            EXPECT_EQ(encryptOne(path), 1);
         }
         EXPECT_TRUE(readFile(path) == plain);
         EXPECT_TRUE(readFile(path + ".velf") == goodEncrypted);
-        EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::System);
-        EXPECT_EQ(lastFileFailure().error, f.name[0] == 'w' ? ENOSPC : EIO);
+        EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::System);
+        EXPECT_EQ(lastOutcome.failure.error, f.name[0] == 'w' ? ENOSPC : EIO);
         EXPECT_EQ(folderContents(), (std::vector<std::string>{"doc.txt", "doc.txt.velf"}));
         EXPECT_EQ(progress.steps().back(), "hide");
-        EXPECT_FALSE(ProgressBusy);
+        EXPECT_FALSE(progressBusy);
     }
 
     // Without an old output there is nothing under the final name afterwards.
     std::remove((path + ".velf").c_str());
     FailingFileLayer layer;
     layer.failWritesAfter = 1000;
-    EXPECT_EQ(EncryptOneFile(path), 1);
+    EXPECT_EQ(encryptOne(path), 1);
     EXPECT_EQ(folderContents(), std::vector<std::string>{"doc.txt"});
 }
 

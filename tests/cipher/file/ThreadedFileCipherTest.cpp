@@ -21,12 +21,10 @@ constexpr std::size_t kSlice = kWorkSliceBytes;
 
 class EngineThreads : public EngineTest {
 protected:
-    void TearDown() override
-    {
-        setCipherThreads(-1);
-        setCipherPath(CipherPath::Auto);
-        EngineTest::TearDown();
-    }
+    /// The block cipher's formulation chosen automatically again when the test ends.
+    struct ScopedCipherPath {
+        ~ScopedCipherPath() { setCipherPath(CipherPath::Auto); }
+    } cipherPath;
 };
 
 struct ThreadCase {
@@ -52,7 +50,8 @@ const ThreadCase kThreadCases[] = {
 // The cipher blocks of a file through the bit-by-bit oracle where the work is cut:
 // the first blocks, both sides of every chunk edge and of every slice edge of the
 // last chunk, and the final blocks.
-void expectOracleAtCuts(const std::string& plainBlocks, const std::string& cipherBlocks)
+void expectOracleAtCuts(const std::string& plainBlocks, const std::string& cipherBlocks,
+                        const KeyRecord& currentKey)
 {
     const std::size_t blocks = cipherBlocks.size() / 8;
     std::set<std::size_t> picks = {0, 1};
@@ -63,14 +62,14 @@ void expectOracleAtCuts(const std::string& plainBlocks, const std::string& ciphe
         picks.insert({edge - 1, edge});
     if (blocks >= 2)
         picks.insert({blocks - 2, blocks - 1});
-    const std::vector<std::uint8_t> key(CurrentKey.KeyBytes, CurrentKey.KeyBytes + 24);
+    const std::vector<std::uint8_t> key(currentKey.KeyBytes, currentKey.KeyBytes + 24);
     for (std::size_t block : picks) {
         if (block >= blocks)
             continue;
         std::vector<std::uint8_t> plain(plainBlocks.begin() + 8 * block,
                                         plainBlocks.begin() + 8 * block + 8);
         const auto expected =
-            oracle::runBlocks(plain, key, CurrentKey.Algorithm != 0, false, velkSBoxes());
+            oracle::runBlocks(plain, key, currentKey.Algorithm != 0, false, velkSBoxes());
         EXPECT_EQ(cipherBlocks.substr(8 * block, 8), std::string(expected.begin(), expected.end()))
             << "block " << block;
     }
@@ -99,7 +98,7 @@ TEST_F(EngineThreads, EveryThreadCountAndPathWritesTheSameBytes)
                     continue; // or this CPU lacks the path
                 setCipherThreads(c.threads);
                 writeFile(path, plain);
-                ASSERT_EQ(EncryptOneFile(path), 0);
+                ASSERT_EQ(encryptOne(path), 0);
 
                 const std::string file = readFile(path + ".velf");
                 ASSERT_GE(file.size(), velf::kHeaderSize);
@@ -110,10 +109,10 @@ TEST_F(EngineThreads, EveryThreadCountAndPathWritesTheSameBytes)
                 ASSERT_EQ(blocks.size(), (size + 7) / 8 * 8);
                 EXPECT_TRUE(blocks.substr(0, whole) == expected);
                 if (c.threads == 2)
-                    expectOracleAtCuts(plain.substr(0, whole), blocks.substr(0, whole));
+                    expectOracleAtCuts(plain.substr(0, whole), blocks.substr(0, whole), currentKey);
 
                 std::remove(path.c_str());
-                ASSERT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 0);
+                ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 0);
                 EXPECT_TRUE(readFile(path) == plain);
             }
         }
@@ -134,14 +133,14 @@ TEST_F(EngineThreads, ProgressShowsEveryPercentInOrderOnTheCallingThread)
             progress.percents.clear();
             progress.eventRuns = 0;
             boxes.answerNext(IDYES);
-            ASSERT_EQ(encrypt ? EncryptOneFile(path) : DecryptOneFile(path + ".velf", DecryptBeside), 0);
+            ASSERT_EQ(encrypt ? encryptOne(path) : decryptOne(path + ".velf", DecryptBeside), 0);
             EXPECT_EQ(progress.percents, everyPercent);
             const std::string input = encrypt ? path : path + ".velf";
             EXPECT_EQ(progress.steps(),
                       (std::vector<std::string>{"start " + input + " keepOk=0", "begin cancel=1",
                                                 "stop", "finished", "completed ok=1"}));
             EXPECT_GE(progress.eventRuns, 1);
-            EXPECT_FALSE(ProgressBusy);
+            EXPECT_FALSE(progressBusy);
         }
     }
     // TearDown checks that no other thread touched the display.
@@ -155,27 +154,27 @@ TEST_F(EngineThreads, AbortStopsTheThreadsAndLeavesNothing)
     for (unsigned abortAt : {1u, 60u}) {
         SCOPED_TRACE("abort at " + std::to_string(abortAt) + "%");
         progress.percents.clear();
-        progress.onPercent = [abortAt](unsigned percent) {
+        progress.onPercent = [this, abortAt](unsigned percent) {
             if (percent >= abortAt)
-                AbortRequested = true;
+                abortRequested = true;
         };
-        EXPECT_EQ(EncryptOneFile(path), 1);
+        EXPECT_EQ(encryptOne(path), 1);
         EXPECT_EQ(progress.percents.back(), abortAt);
         EXPECT_EQ(folderContents(), std::vector<std::string>{"long.bin"});
-        EXPECT_FALSE(ProgressBusy);
+        EXPECT_FALSE(progressBusy);
     }
 
     // Decryption: the plain file of an earlier run stays as it was.
     progress.onPercent = nullptr;
-    AbortRequested = false;
-    ASSERT_EQ(EncryptOneFile(path), 0);
+    abortRequested = false;
+    ASSERT_EQ(encryptOne(path), 0);
     writeFile(path, "previous plain file");
-    progress.onPercent = [](unsigned percent) {
+    progress.onPercent = [this](unsigned percent) {
         if (percent >= 30)
-            AbortRequested = true;
+            abortRequested = true;
     };
     boxes.answerNext(IDYES);
-    EXPECT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 1);
+    EXPECT_EQ(decryptOne(path + ".velf", DecryptBeside), 1);
     EXPECT_EQ(readFile(path), "previous plain file");
     EXPECT_EQ(folderContents(), (std::vector<std::string>{"long.bin", "long.bin.velf"}));
 }
@@ -186,7 +185,7 @@ TEST_F(EngineThreads, FailedReadsAndWritesOnTheirThreadsFailTheFile)
     const std::string plain = sampleBytes(5 * kChunk + 77);
     writeFile(path, plain);
     setCipherThreads(2);
-    ASSERT_EQ(EncryptOneFile(path), 0);
+    ASSERT_EQ(encryptOne(path), 0);
     const std::string goodEncrypted = readFile(path + ".velf");
 
     struct Failure {
@@ -207,11 +206,11 @@ TEST_F(EngineThreads, FailedReadsAndWritesOnTheirThreadsFailTheFile)
         for (bool encrypt : {true, false}) {
             FailingFileLayer layer;
             f.arm(layer);
-            EXPECT_EQ(encrypt ? EncryptOneFile(path) : DecryptOneFile(path + ".velf", DecryptBeside), 1);
-            EXPECT_EQ(lastFileFailure().reason, f.expected.reason);
-            EXPECT_EQ(lastFileFailure().error, f.expected.error);
+            EXPECT_EQ(encrypt ? encryptOne(path) : decryptOne(path + ".velf", DecryptBeside), 1);
+            EXPECT_EQ(lastOutcome.failure.reason, f.expected.reason);
+            EXPECT_EQ(lastOutcome.failure.error, f.expected.error);
             EXPECT_EQ(progress.steps().back(), "hide");
-            EXPECT_FALSE(ProgressBusy);
+            EXPECT_FALSE(progressBusy);
         }
         EXPECT_TRUE(readFile(path) == plain);
         EXPECT_TRUE(readFile(path + ".velf") == goodEncrypted);
@@ -229,13 +228,13 @@ TEST_F(EngineThreads, AnInputThatGrowsWhileReadFailsAsChanged)
             setCipherThreads(threads);
             writeFile(path, sampleBytes(3 * kChunk + 5));
             if (!encrypt) {
-                ASSERT_EQ(EncryptOneFile(path), 0);
+                ASSERT_EQ(encryptOne(path), 0);
             }
             std::remove((encrypt ? path + ".velf" : path).c_str());
             FailingFileLayer layer;
             layer.growBy = 4096;
-            EXPECT_EQ(encrypt ? EncryptOneFile(path) : DecryptOneFile(path + ".velf", DecryptBeside), 1);
-            EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::Changed);
+            EXPECT_EQ(encrypt ? encryptOne(path) : decryptOne(path + ".velf", DecryptBeside), 1);
+            EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::Changed);
             EXPECT_FALSE(fileExists(encrypt ? path + ".velf" : path));
             std::remove(path.c_str());
             std::remove((path + ".velf").c_str());
@@ -328,10 +327,10 @@ TEST_F(EngineThreads, FlushesAndTheEndOfTheThreadsLetTheWindowThreadRunEvents)
         SCOPED_TRACE(std::to_string(threads) + " threads");
         setCipherThreads(threads);
         SlowFlushLayer device;
-        ASSERT_EQ(EncryptOneFile(path), 0);
+        ASSERT_EQ(encryptOne(path), 0);
         boxes.answerNext(IDYES); // replace the plain file
-        ASSERT_EQ(DecryptOneFile(path + ".velf", DecryptBeside), 0);
-        ASSERT_EQ(WipeOneFile(path + ".velf"), 0);
+        ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 0);
+        ASSERT_EQ(wipeOne(path + ".velf"), 0);
         EXPECT_EQ(device.flushesOnWindowThread, 0);
         EXPECT_EQ(device.unansweredFlushes, 0);
         // What is left to the commit is the header at most, not the file.

@@ -54,10 +54,10 @@ TEST_F(VelfCompatibility, FilesWithRandomFillerFromAnotherWriterDecrypt)
             const std::string plain = readFile(kFixtures + "/" + name + ".plain");
             EXPECT_TRUE(readAsTheFormatSays(encrypted, key) == plain);
 
-            CurrentKey = key;
+            currentKey = key;
             writeFile(folder + name + ".velf", encrypted);
-            EXPECT_EQ(VerifyOneFile(folder + name + ".velf"), VerifyResult::Unchecked);
-            ASSERT_EQ(DecryptOneFile(folder + name + ".velf", DecryptBeside), 0);
+            EXPECT_EQ(verifyOne(folder + name + ".velf"), VerifyResult::Unchecked);
+            ASSERT_EQ(decryptOne(folder + name + ".velf", DecryptBeside), 0);
             EXPECT_TRUE(readFile(folder + name) == plain);
         }
     }
@@ -74,17 +74,16 @@ TEST_F(VelfCompatibility, FilesVelkWritesReadInAReaderThatSkipsTheFiller)
             const std::string plain = sampleBytes(size, static_cast<unsigned>(size));
             const std::string path = folder + "f" + std::to_string(algorithm) + "-" + std::to_string(size);
             writeFile(path, plain);
-            ASSERT_EQ(EncryptOneFile(path), 0);
+            ASSERT_EQ(encryptOne(path), 0);
             const std::string file = readFile(path + ".velf");
             const std::size_t filler = static_cast<unsigned char>(file[5]);
             EXPECT_GE(filler, velf::kCheckedFillerMinimum);
             EXPECT_LE(filler, velf::kFillerWrittenMaximum);
             EXPECT_EQ(file.compare(6, 8, reinterpret_cast<const char*>(velf::kCheckMarker), 8), 0);
-            EXPECT_TRUE(readAsTheFormatSays(file, CurrentKey) == plain);
-            EXPECT_EQ(VerifyOneFile(path + ".velf"), VerifyResult::Intact);
+            EXPECT_TRUE(readAsTheFormatSays(file, currentKey) == plain);
+            EXPECT_EQ(verifyOne(path + ".velf"), VerifyResult::Intact);
         }
     }
-    setCipherThreads(-1);
 }
 
 } // namespace

@@ -96,7 +96,7 @@ TEST_F(EngineWipe, EachPassWritesThePatternOverWholeSectorsFromOffsetZero)
     const std::string path = folder + "thousand.bin";
     writeFile(path, sampleBytes(1000));
     CapturingLayer layer(512);
-    ASSERT_EQ(WipeOneFile(path), 0);
+    ASSERT_EQ(wipeOne(path), 0);
     EXPECT_FALSE(fileExists(path));
     ASSERT_EQ(layer.passes.size(), 35u);
 
@@ -127,7 +127,7 @@ TEST_F(EngineWipe, LargeFilesGoOutInFewLargeAlignedWrites)
     const std::size_t size = 3 * 1024 * 1024 + 5;
     writeFile(path, sampleBytes(size));
     CapturingLayer layer(4096, 0);
-    ASSERT_EQ(WipeOneFile(path), 0);
+    ASSERT_EQ(wipeOne(path), 0);
     ASSERT_EQ(layer.passes.size(), 35u);
     const std::uint64_t rounded = (size + 4095) / 4096 * 4096;
     for (const auto& pass : layer.passes) {
@@ -147,7 +147,7 @@ TEST_F(EngineWipe, ShowsTwoFiveEightUpToNinetySevenThenCompletesHidden)
 {
     const std::string path = folder + "p.bin";
     writeFile(path, "x");
-    ASSERT_EQ(WipeOneFile(path), 0);
+    ASSERT_EQ(wipeOne(path), 0);
     std::vector<unsigned> expected;
     for (unsigned p = 1; p < 35; ++p)
         expected.push_back(p * 100 / 35);
@@ -158,7 +158,7 @@ TEST_F(EngineWipe, ShowsTwoFiveEightUpToNinetySevenThenCompletesHidden)
     EXPECT_EQ(progress.steps(), (std::vector<std::string>{"start " + path + " keepOk=1",
                                                           "begin cancel=0", "stop", "finished",
                                                           "completed ok=0", "hide"}));
-    EXPECT_FALSE(ProgressBusy);
+    EXPECT_FALSE(progressBusy);
     EXPECT_FALSE(cursor.busy);
 }
 
@@ -167,7 +167,7 @@ TEST_F(EngineWipe, AnEmptyFileIsDeletedWithoutWritesOrWindow)
     const std::string path = folder + "empty";
     writeFile(path, "");
     CapturingLayer layer(512);
-    EXPECT_EQ(WipeOneFile(path), 0);
+    EXPECT_EQ(wipeOne(path), 0);
     EXPECT_FALSE(fileExists(path));
     EXPECT_TRUE(layer.passes.empty());
     for (const auto& step : progress.log)
@@ -183,7 +183,7 @@ TEST_F(EngineWipe, RefusesRelativePathsLinksFoldersAndMissingFilesUntouched)
     for (const std::string& path :
          {std::string("target"), folder + "link", folder + "dir", folder + "absent"}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(WipeOneFile(path), 1);
+        EXPECT_EQ(wipeOne(path), 1);
     }
     EXPECT_EQ(readFile(folder + "target"), "keep me");
     EXPECT_EQ(folderContents(), (std::vector<std::string>{"dir", "link", "target"}));
@@ -213,7 +213,7 @@ TEST_F(EngineWipe, AFileAnotherProcessHoldsOpenIsRefusedUntouched)
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
 
-    EXPECT_EQ(WipeOneFile(path), 1);
+    EXPECT_EQ(wipeOne(path), 1);
 
     ::close(release[1]);
     int status = 0;
@@ -221,13 +221,13 @@ TEST_F(EngineWipe, AFileAnotherProcessHoldsOpenIsRefusedUntouched)
     for (int fd : {ready[0], ready[1], release[0]})
         ::close(fd);
     EXPECT_EQ(readFile(path), "in use elsewhere");
-    EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::InUse);
+    EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::InUse);
     EXPECT_TRUE(progress.log.empty());
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(cursor.busy);
 
     // Once nobody holds it, the same file is wiped.
-    EXPECT_EQ(WipeOneFile(path), 0);
+    EXPECT_EQ(wipeOne(path), 0);
 }
 
 TEST_F(EngineWipe, AFileOpenedDuringTheWipeStopsItAfterThatPassAndStays)
@@ -248,18 +248,16 @@ TEST_F(EngineWipe, AFileOpenedDuringTheWipeStopsItAfterThatPassAndStays)
         for (int i = 0; i < 5000 && ::fcntl(layer.lastFd, F_GETLEASE) == F_WRLCK; ++i)
             usleep(1000);
     };
-    EXPECT_EQ(WipeOneFile(path), 1);
+    EXPECT_EQ(wipeOne(path), 1);
     ASSERT_GT(opener, 0);
     int status = 0;
     waitpid(opener, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(layer.passes.size(), 4u);
     EXPECT_TRUE(fileExists(path));
-    EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::OpenedMidWipe);
-    EXPECT_NE(describeFileFailure(lastFileFailure()).find("part of its contents is already overwritten"),
+    EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::OpenedMidWipe);
+    EXPECT_NE(describeFileFailure(lastOutcome.failure).find("part of its contents is already overwritten"),
               std::string::npos);
-    EXPECT_EQ(takePartlyWipedFiles(), std::vector<std::string>{path});
-    EXPECT_TRUE(takePartlyWipedFiles().empty());
     EXPECT_EQ(progress.steps(), (std::vector<std::string>{"start " + path + " keepOk=1",
                                                           "begin cancel=0", "stop", "hide"}));
 }
@@ -271,8 +269,8 @@ TEST_F(EngineWipe, AFileNobodyMayWriteIsReadOnlyAndStaysEvenForRoot)
         const std::string path = folder + "frozen.txt";
         writeFile(path, "keep me");
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
-        EXPECT_EQ(WipeOneFile(path), 1);
-        EXPECT_EQ(lastFileFailure().reason, FileFailure::Reason::ReadOnly);
+        EXPECT_EQ(wipeOne(path), 1);
+        EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::ReadOnly);
         ASSERT_EQ(chmod(path.c_str(), 0600), 0);
         EXPECT_EQ(readFile(path), "keep me");
     }
@@ -288,10 +286,9 @@ TEST_F(EngineWipe, FourGigabytesAreRefusedWithTheMessageOwnedByTheSetOwner)
     ASSERT_EQ(ftruncate(fd, off_t{1} << 32), 0);
     ::close(fd);
     QWidget owner;
-    setWipeMessageOwner(&owner);
+    messageOwner = &owner;
     CapturingLayer layer(512);
-    EXPECT_EQ(WipeOneFile(path), 1);
-    setWipeMessageOwner(nullptr);
+    EXPECT_EQ(wipeOne(path), 1);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "ERROR: This application does not support files larger than 4 GB.");
     EXPECT_EQ(boxes.shown[0].caption, "VELK");
@@ -310,11 +307,11 @@ TEST_F(EngineWipe, AFailedWriteEndsWithTheWindowHiddenAndTheFilePresent)
     writeFile(path, sampleBytes(5000));
     CapturingLayer layer(512);
     layer.failOnWrite = 3;
-    EXPECT_EQ(WipeOneFile(path), 1);
+    EXPECT_EQ(wipeOne(path), 1);
     EXPECT_TRUE(fileExists(path));
     EXPECT_EQ(progress.steps(), (std::vector<std::string>{"start " + path + " keepOk=1",
                                                           "begin cancel=0", "stop", "hide"}));
-    EXPECT_FALSE(ProgressBusy);
+    EXPECT_FALSE(progressBusy);
     EXPECT_FALSE(cursor.busy);
 }
 
@@ -326,7 +323,7 @@ TEST_F(EngineWipe, UsesDirectWritesAndFallsBackToSynchronousWrites)
         writeFile(path, sampleBytes(700));
         CapturingLayer layer(512);
         layer.refuseDirect = refuseDirect;
-        ASSERT_EQ(WipeOneFile(path), 0);
+        ASSERT_EQ(wipeOne(path), 0);
         EXPECT_FALSE(fileExists(path));
         EXPECT_EQ(layer.passes.size(), 35u);
         ASSERT_EQ(layer.openFlags.size(), refuseDirect ? 2u : 1u);

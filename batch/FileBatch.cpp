@@ -1,0 +1,53 @@
+#include "FileBatch.h"
+
+namespace velk {
+
+FileBatch::FileBatch(const FileJob& job, const FileKey& key) : m_job(job), m_key(key) {}
+
+void FileBatch::run(const std::vector<std::string>& files, const Step& step, const FileDone& done)
+{
+    using Reason = FileFailure::Reason;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& path = files[i];
+        // A Cancel answered for an earlier file must not pass for this one's.
+        if (m_job.abort.cancel)
+            *m_job.abort.cancel = false;
+        const FileOutcome outcome = step(path);
+        const bool stopping = m_job.abort.stopped();
+        if (outcome.succeeded()) {
+            m_succeeded.push_back(path);
+        } else {
+            ++m_failed;
+            if (outcome.failure.reason == Reason::Cancelled && !stopping)
+                m_cancelled.push_back(path);
+            if (outcome.failure.reason == Reason::OpenedMidWipe)
+                m_partlyWiped.push_back(path);
+        }
+        if (done)
+            done(path, outcome);
+        if (stopping) {
+            m_stopped = true;
+            m_unfinished = i + 1 < files.size() || outcome.failure.reason == Reason::Cancelled;
+            return;
+        }
+    }
+}
+
+FileOutcome FileBatch::encrypt(const std::string& path) const
+{
+    return encryptFile(path, m_key, m_job);
+}
+
+FileOutcome FileBatch::decrypt(const std::string& path, DecryptMode mode) const
+{
+    FileJob job = m_job;
+    job.mode = mode;
+    return decryptFile(path, m_key, job);
+}
+
+FileOutcome FileBatch::wipe(const std::string& path) const
+{
+    return wipeFile(path, m_job);
+}
+
+} // namespace velk

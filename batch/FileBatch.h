@@ -1,0 +1,67 @@
+#pragma once
+
+#include "cipher/file/FileProcedures.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velk {
+
+/// One command's run over its files, the loop that the main window, the
+/// file-manager menu and velk-cli share: each file in turn, Cancel forgotten
+/// before each, the outcomes counted, and the end after the file during which a
+/// stop signal (the job's abort token) arrived. The questions and reports around
+/// it stay with each caller, which passes what differs.
+class FileBatch {
+public:
+    /// Works with `key` (none for a wipe) under `job`, whose selectionCount the
+    /// caller sets to the command's number of files.
+    FileBatch(const FileJob& job, const FileKey& key = {});
+
+    /// What is done to one file.
+    using Step = std::function<FileOutcome(const std::string& path)>;
+    /// Told of each file's outcome as soon as it is known, before the stop check.
+    using FileDone = std::function<void(const std::string& path, const FileOutcome& outcome)>;
+
+    /// Runs `step` on each of `files` in order until all are done or a stop
+    /// signal ends the batch.
+    void run(const std::vector<std::string>& files, const Step& step, const FileDone& done = {});
+
+    /// The engine's calls under this batch's job and key.
+    FileOutcome encrypt(const std::string& path) const;
+    FileOutcome decrypt(const std::string& path, DecryptMode mode) const;
+    FileOutcome wipe(const std::string& path) const;
+
+    const FileJob& job() const { return m_job; }
+    const FileKey& key() const { return m_key; }
+
+    /// The files that succeeded, in order.
+    const std::vector<std::string>& succeeded() const { return m_succeeded; }
+    /// How many files failed.
+    std::size_t failedCount() const { return m_failed; }
+    /// The files the user cancelled with the progress window's Cancel (a stop
+    /// signal is no Cancel).
+    const std::vector<std::string>& cancelled() const { return m_cancelled; }
+    /// The files whose wipe stopped part-way because another program opened them.
+    const std::vector<std::string>& partlyWiped() const { return m_partlyWiped; }
+    /// A stop signal ended the batch.
+    bool stopped() const { return m_stopped; }
+    /// The batch was stopped before every file was finished: files were left, or
+    /// the last one was cut short. A signal during the last file's final flush
+    /// comes after its work was done and leaves nothing unfinished.
+    bool unfinished() const { return m_unfinished; }
+
+private:
+    FileJob m_job;
+    FileKey m_key;
+    std::vector<std::string> m_succeeded;
+    std::vector<std::string> m_cancelled;
+    std::vector<std::string> m_partlyWiped;
+    std::size_t m_failed = 0;
+    bool m_stopped = false;
+    bool m_unfinished = false;
+};
+
+} // namespace velk

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/progress/ProgressState.h"
+#include "platform/signals/StopSignals.h"
+
+#include <utility>
+
+namespace velk::test {
+
+/// Gives a global a value for the length of a scope and restores the old one on
+/// the way out, however the scope is left: a failed assertion cannot leak it into
+/// the next test.
+template <class T>
+class ScopedValue {
+public:
+    ScopedValue(T& target, T value) : m_target(target), m_old(std::exchange(target, std::move(value))) {}
+    ~ScopedValue() { m_target = std::move(m_old); }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+
+private:
+    T& m_target;
+    T m_old;
+};
+
+/// The shared progress variables (ProgressBusy, AbortRequested, ElapsedSeconds,
+/// RemainingSeconds) at rest from construction, and restored when it ends.
+class ScopedProgressState {
+public:
+    ScopedProgressState() = default;
+
+private:
+    ScopedValue<bool> m_busy{ProgressBusy, false};
+    ScopedValue<bool> m_abort{AbortRequested, false};
+    ScopedValue<std::uint32_t> m_elapsed{ElapsedSeconds, 0};
+    ScopedValue<std::uint32_t> m_remaining{RemainingSeconds, 0};
+};
+
+/// An arrived stop signal forgotten (and its handler back) when it ends.
+class ScopedStopRequest {
+public:
+    ScopedStopRequest() = default;
+    ~ScopedStopRequest() { resetStopRequest(); }
+    ScopedStopRequest(const ScopedStopRequest&) = delete;
+    ScopedStopRequest& operator=(const ScopedStopRequest&) = delete;
+};
+
+} // namespace velk::test
