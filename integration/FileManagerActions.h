@@ -42,8 +42,9 @@ inline constexpr const char* kEncryptedMimeType = "application/x-velk-encrypted"
 /// that a file of the same name that someone else wrote is never deleted.
 inline constexpr const char* kMarker = "Written by VELK's shell integration";
 
-/// The action files of Dolphin, Nautilus (scripts and extension) and Nemo (not
-/// Thunar's shared uca.xml), with their full paths below $XDG_DATA_HOME.
+/// The action files of Dolphin, Nautilus (scripts and extension), Nemo and Caja (the
+/// same extension; not Thunar's shared uca.xml), with their full paths below
+/// $XDG_DATA_HOME; Nautilus's extension comes last.
 std::vector<std::string> actionFilePaths();
 
 /// The action files that writing with `nautilus` produces: all but the other
