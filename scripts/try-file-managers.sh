@@ -108,22 +108,26 @@ right_click() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   xdotool mousemove $((X + WIDTH * 3 / 4)) $((Y + HEIGHT * 3 / 4)) click 1
   settle 0.4
+  # The pointer then goes where no menu opens: an entry under it would take the
+  # highlight from the keyboard.
+  xdotool mousemove 0 "$(xdpyinfo | sed -n 's/.*dimensions: *[0-9]*x\([0-9]*\) .*/\1/p')"
   xdotool key "$1"; settle 0.3
   [ -n "${2:-}" ] && { xdotool key "$2"; settle 0.3; }
   xdotool key Menu
   settle 1.5
 }
 
-# Menus are walked with the keyboard, from their last entry (End) where a file
-# manager puts the entries of actions and extensions near the end, from the first
-# (Home) where it puts them near the start: the keys that reach Encrypt on a file
-# and View on a .velf (Nemo sorts the .velf entries by name).
+# Menus are walked with the keyboard, from their last entry (End, or Up from none
+# where the menu wraps round) where a file manager puts the entries of actions and
+# extensions near the end, from the first (Home) where it puts them near the start:
+# the keys that reach Encrypt on a file and View on a .velf (Nemo and Dolphin sort
+# the .velf entries by name; Nautilus's menu knows no End).
 declare -A keys_to=(
   [thunar-file]="End Up Up" [thunar-velf]="End Up"
-  [nautilus-file]="End Up Up" [nautilus-velf]="End Up"
+  [nautilus-file]="Up Up Up" [nautilus-velf]="Up Up"
   [nemo-file]="Home Down Down Down" [nemo-velf]="Home Down Down Down Down"
-  [dolphin-file]="Up Up Up" [dolphin-velf]="Up Up"
-  [caja-file]="End Up Up Up Up Up" [caja-velf]="End Up Up Up Up Up")
+  [dolphin-file]="Up Up Up" [dolphin-velf]="Up Up Up"
+  [caja-file]="End Up Up" [caja-velf]="End Up")
 choose_entry() {
   for key in ${keys_to[$1]}; do xdotool key "$key"; sleep 0.15; done
   xdotool key Return
