@@ -207,7 +207,11 @@ start_manager() {
   manager=$!
   disown
   set +m
-  [ -n "$(wait_window "Documents" 60)" ] || { failed "its window did not open"; return 1; }
+  local window
+  window="$(wait_window "Documents" 60)"
+  [ -n "$window" ] || { failed "its window did not open"; return 1; }
+  # Near the top left, so that a menu opened under an item fits on the screen.
+  xdotool windowmove --sync "$window" 40 40 >/dev/null 2>&1 || true
   settle 2 # the folder's items and icons
 }
 
