@@ -31,6 +31,8 @@ std::vector<ActionFile> actionFiles(const std::string& shellHost)
                          FileKind::NautilusScript});
     for (const ActionEntry& entry : kActionEntries)
         files.push_back({nemoActionPath(entry), nemoAction(shellHost, entry), 0644});
+    // Inert where python3-caja is missing, so written whatever this machine has.
+    files.push_back({cajaExtensionPath(), nautilusExtension(shellHost), 0644});
     files.push_back({nautilusExtensionPath(), nautilusExtension(shellHost), 0644,
                      FileKind::NautilusExtension});
     return files;
@@ -115,7 +117,9 @@ std::vector<std::string> describeFileManagerActions()
                     + std::to_string(entries) + " in " + nautilusScriptsFolder());
     lines.push_back("Nemo actions: " + std::to_string(present(2 + entries, entries)) + " of "
                     + std::to_string(entries) + " in " + nemoFolder());
-    lines.push_back("Nautilus extension: " + std::to_string(present(2 + 2 * entries, 1))
+    lines.push_back("Caja extension: " + std::to_string(present(2 + 2 * entries, 1))
+                    + " of 1 in " + cajaExtensionPath());
+    lines.push_back("Nautilus extension: " + std::to_string(present(3 + 2 * entries, 1))
                     + " of 1 in " + nautilusExtensionPath());
     lines.push_back("Thunar actions: " + std::to_string(countThunarActions()) + " of "
                     + std::to_string(entries) + " in " + thunarActionsPath());

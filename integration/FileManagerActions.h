@@ -12,8 +12,9 @@
 // format has a file of its own; this is what writes, removes and counts them all.
 namespace velk::integration {
 
-/// The action files of Dolphin, Nautilus (scripts and extension) and Nemo (not
-/// Thunar's shared uca.xml), with their full paths below $XDG_DATA_HOME.
+/// The action files of Dolphin, Nautilus (scripts and extension), Nemo and Caja (the
+/// same extension; not Thunar's shared uca.xml), with their full paths below
+/// $XDG_DATA_HOME; Nautilus's extension comes last.
 std::vector<std::string> actionFilePaths();
 
 /// The action files that writing with `nautilus` produces: all but the other

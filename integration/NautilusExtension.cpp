@@ -28,6 +28,11 @@ std::string nautilusExtensionPath()
     return dataHome() + "/nautilus-python/extensions/" + kNautilusUserExtension;
 }
 
+std::string cajaExtensionPath()
+{
+    return dataHome() + "/caja-python/extensions/" + kNautilusUserExtension;
+}
+
 std::string nautilusExtension(const std::string& shellHost)
 {
     std::string source = kNautilusExtensionSource;

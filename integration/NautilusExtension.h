@@ -22,6 +22,10 @@ inline constexpr const char* kNautilusUserExtension = "velk_menu_user.py";
 /// Full path of the user's copy.
 std::string nautilusExtensionPath();
 
+/// Full path of the user's copy for Caja (MATE), which loads the same extension
+/// through python3-caja from its own folder.
+std::string cajaExtensionPath();
+
 /// The user's copy: the extension's source naming `shellHost`.
 std::string nautilusExtension(const std::string& shellHost);
 

@@ -9,8 +9,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "VELK keeps DES and Triple DES keys in a keys file and encrypts files into .velf\n"
     "files beside them, decrypts them back, shows an encrypted file through a\n"
     "temporary copy that is wiped afterwards, and wipes files with 35 overwriting\n"
-    "passes. A context-menu entry in Dolphin, Nautilus, Nemo and Thunar offers the\n"
-    "same commands.\n"
+    "passes. A context-menu entry in Dolphin, Nautilus, Nemo, Thunar and Caja\n"
+    "offers the same commands.\n"
     "\n"
     "DES falls to brute force today and Triple DES is a legacy cipher; prefer\n"
     "Triple DES keys.")
@@ -30,7 +30,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps works out the libraries the programs and the module need.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The Nautilus extension runs only with the Python binding, which only GNOME users need.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-nautilus")
+# The Nautilus and Caja extension runs only with their Python bindings, which only GNOME
+# and MATE users need.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-nautilus, python3-caja")
 
 include(CPack)

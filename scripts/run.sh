@@ -19,6 +19,12 @@ data="${XDG_DATA_HOME:-$HOME/.local/share}"
 install -D -m 0644 "$root/packaging/velk-mime.xml" "$data/mime/packages/velk.xml"
 install -D -m 0644 "$root/packaging/icons/velk.svg" "$data/icons/hicolor/scalable/apps/velk.svg"
 update-mime-database "$data/mime" >/dev/null
+# GTK goes on with a stale icon cache of the theme while the theme's folder looks
+# unchanged: touch it, and rebuild a cache that is there.
+touch "$data/icons/hicolor"
+if [ -f "$data/icons/hicolor/icon-theme.cache" ] && command -v gtk-update-icon-cache >/dev/null; then
+  gtk-update-icon-cache -q -t -f "$data/icons/hicolor"
+fi
 
 if [ "${1:-}" = "--screenshot" ]; then
   out="${2:?usage: run.sh --screenshot FILE.png}"

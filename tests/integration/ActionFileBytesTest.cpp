@@ -45,6 +45,7 @@ const WrittenFile kScriptsKindFiles[] = {
     {Home::Data, "nemo/actions/velk-wipe.nemo_action", 0644},
     {Home::Data, "nemo/actions/velk-decrypt.nemo_action", 0644},
     {Home::Data, "nemo/actions/velk-view.nemo_action", 0644},
+    {Home::Data, "caja-python/extensions/velk_menu_user.py", 0644},
     {Home::Config, "Thunar/uca.xml", 0644},
 };
 
@@ -131,7 +132,7 @@ TEST_F(ActionFileBytesTest, RewritingSetsOurModesAndKeepsTheUsersOne)
         {kScriptsKindFiles[0], 0600, 0755},  // Dolphin runs executable menus only
         {kScriptsKindFiles[2], 0644, 0755},  // a Nautilus script
         {kScriptsKindFiles[6], 0600, 0644},  // a Nemo action
-        {kScriptsKindFiles[10], 0600, 0600}, // uca.xml
+        {kScriptsKindFiles[11], 0600, 0600}, // uca.xml
     };
     for (const auto& c : cases)
         ASSERT_EQ(::chmod(pathOf(c.file).c_str(), c.changedTo), 0);

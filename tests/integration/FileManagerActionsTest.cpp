@@ -1,5 +1,5 @@
 // The per-user actions that bring the context-menu entries into Dolphin, Nautilus,
-// Nemo and Thunar.
+// Nemo, Thunar and Caja.
 #include "FreshUserFolders.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScriptedServices.h"
@@ -112,7 +112,8 @@ TEST_F(FileManagerActionsTest, DesktopFormsPassTheirValidator)
     for (const std::string& path : actionFilePaths()) {
         SCOPED_TRACE(path);
         if (path.ends_with(".py")) {
-            EXPECT_FALSE(fileExists(path)) << "scripts and extension would show the entries twice";
+            if (path.find("/nautilus-python/") != std::string::npos)
+                EXPECT_FALSE(fileExists(path)) << "scripts and extension would show the entries twice";
             continue;
         }
         ASSERT_TRUE(fileExists(path));
@@ -343,5 +344,39 @@ TEST_F(FileManagerActionsTest, SystemWideNautilusExtensionStepsAsideForTheUsersC
     EXPECT_EQ(rightClick(systemCopy, {file}), std::vector<std::string>{""});
     EXPECT_EQ(rightClick(actionFilePaths().back(), {file}), std::vector<std::string>{kFileItems});
     ASSERT_TRUE(removeFileManagerActions().empty());
+    EXPECT_EQ(rightClick(systemCopy, {file}), std::vector<std::string>{kFileItems});
+}
+
+// Caja loads the same extension from its own folder, whichever way Nautilus gets its
+// entries: a Caja provider there, the system-wide copy stepping aside for the user's,
+// and the user's copy gone with the integration.
+TEST_F(FileManagerActionsTest, CajaLoadsTheSameExtensionFromItsOwnFolder)
+{
+    ASSERT_EQ(runProcess({VELK_SHELL, "--setup", VELK_MENU_MODULE}).exitCode, 0);
+    registerShellIntegration("/usr/bin/velk");
+    std::string system = readFile(NAUTILUS_EXTENSION);
+    system.replace(system.find("\"@VELK_SHELL@\""), 14, pythonQuote(VELK_SHELL));
+    const std::string systemFolder = makeTempFolder("share") + "caja-python/extensions/";
+    std::filesystem::create_directories(systemFolder);
+    const std::string systemCopy = systemFolder + "velk_menu.py";
+    writeFile(systemCopy, system);
+    const std::string file = makeTempFolder("selection") + "a.txt";
+    writeFile(file, "plain");
+    EXPECT_EQ(rightClick(systemCopy, {file}), std::vector<std::string>{kFileItems});
+
+    const std::string userCopy =
+        std::string(std::getenv("XDG_DATA_HOME")) + "/caja-python/extensions/velk_menu_user.py";
+    for (NautilusActions nautilus : {NautilusActions::Extension, NautilusActions::Scripts}) {
+        ASSERT_TRUE(writeFileManagerActions(VELK_SHELL, nautilus).empty());
+        const std::vector<std::string> expected = {kFileItems, "spawn:", VELK_SHELL, "--invoke",
+                                                   "Encrypt using VELK", file};
+        EXPECT_EQ(rightClick(userCopy, {file}, "Encrypt using VELK"), expected);
+        EXPECT_EQ(rightClick(systemCopy, {file}), std::vector<std::string>{""});
+    }
+    const ProcessResult status = runProcess({VELK_CLI, "integration", "status"});
+    EXPECT_NE(status.out.find("Caja extension: 1 of 1"), std::string::npos) << status.out;
+
+    ASSERT_TRUE(removeFileManagerActions().empty());
+    EXPECT_FALSE(fileExists(userCopy));
     EXPECT_EQ(rightClick(systemCopy, {file}), std::vector<std::string>{kFileItems});
 }

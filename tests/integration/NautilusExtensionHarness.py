@@ -1,5 +1,6 @@
-# Loads the Nautilus extension as Nautilus's Python extension interface would, with
-# small stand-ins for the gi modules, right-clicks selections and prints what the
+# Loads the Nautilus extension as Nautilus's Python extension interface would (or
+# Caja's, for a copy in a caja-python/extensions folder), with small stand-ins for the
+# gi modules, right-clicks selections and prints what the
 # menu would hold:
 #   python3 NautilusExtensionHarness.py EXTENSION ACTIVATE-TEXT SELECTION...
 # A selection is a comma-separated list of paths; "remote:" before a path makes it a
@@ -20,9 +21,11 @@ gi = types.ModuleType("gi")
 repository = types.ModuleType("gi.repository")
 GObject = types.ModuleType("GObject")
 Nautilus = types.ModuleType("Nautilus")
+Caja = types.ModuleType("Caja")
 GLib = types.ModuleType("GLib")
 GObject.GObject = type("GObject", (), {})
 Nautilus.MenuProvider = type("MenuProvider", (), {})
+Caja.MenuProvider = type("MenuProvider", (), {})
 
 
 class MenuItem:
@@ -39,11 +42,11 @@ class MenuItem:
             handler(self, *args)
 
 
-Nautilus.MenuItem = MenuItem
+Nautilus.MenuItem = Caja.MenuItem = MenuItem
 spawned = []
 GLib.spawn_async = lambda argv: spawned.append(argv)
 GLib.find_program_in_path = lambda name: None
-repository.GObject, repository.Nautilus, repository.GLib = GObject, Nautilus, GLib
+repository.GObject, repository.Nautilus, repository.Caja, repository.GLib = GObject, Nautilus, Caja, GLib
 gi.repository = repository
 sys.modules.update({"gi": gi, "gi.repository": repository})
 
@@ -63,12 +66,16 @@ class FileInfo:
 
 
 extension_path, activate_text = sys.argv[1], sys.argv[2]
+# Each file manager loads the extensions of its own folder and takes only providers
+# of its own interface.
+in_caja_folder = os.path.abspath(extension_path).split(os.sep)[-3:-1] == ["caja-python", "extensions"]
+host = Caja if in_caja_folder else Nautilus
 name = os.path.splitext(os.path.basename(extension_path))[0]
 loader_entry = importlib.util.spec_from_file_location(name, extension_path)
 module = importlib.util.module_from_spec(loader_entry)
 loader_entry.loader.exec_module(module)
 providers = [v for v in vars(module).values()
-             if isinstance(v, type) and issubclass(v, Nautilus.MenuProvider)]
+             if isinstance(v, type) and issubclass(v, host.MenuProvider)]
 assert len(providers) == 1, providers
 provider = providers[0]()
 

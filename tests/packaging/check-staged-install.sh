@@ -21,6 +21,7 @@ fi
 for f in bin/velk bin/velk-cli bin/velk-shell lib/velk/VelkMenu.so \
          share/applications/velk.desktop share/metainfo/org.velk.velk.metainfo.xml \
          share/mime/packages/velk.xml share/icons/hicolor/scalable/apps/velk.svg \
+         share/nautilus-python/extensions/velk_menu.py share/caja-python/extensions/velk_menu.py \
          share/velk/help/index.htm share/velk/help/choose.htm \
          share/man/man1/velk.1.gz share/man/man1/velk-cli.1.gz share/man/man1/velk-shell.1.gz \
          share/doc/velk/copyright share/doc/velk/changelog.Debian.gz; do
@@ -33,6 +34,27 @@ outside="$(find "$stage" -mindepth 1 -maxdepth 1 ! -name usr)"
 [ -z "$outside" ] || fail "installed outside /usr: $outside"
 # dpkg's triggers rebuild the MIME and icon caches; a package must not ship them.
 [ ! -e "$stage/usr/share/mime/mime.cache" ] || fail "the staged install rebuilt the MIME database"
+[ ! -e "$stage/usr/share/icons/hicolor/icon-theme.cache" ] || fail "the staged install built an icon cache"
+
+# Which icon a .velf gets: GIO lists names, and GTK walks the current theme (Adwaita,
+# say) through all of them before it looks in hicolor, so any name of the list that a
+# theme may carry and VELK does not install (a generic one) hides VELK's icon. Only
+# the type's own name may come from a theme, which then means it.
+type="$(sed -n 's:.*<mime-type type="\([^"]*\)".*:\1:p' "$stage/usr/share/mime/packages/velk.xml")"
+mkdir -p "$work/data/mime/packages"
+cp "$stage/usr/share/mime/packages/velk.xml" "$work/data/mime/packages/"
+update-mime-database "$work/data/mime" >/dev/null 2>&1 || fail "update-mime-database rejects velk.xml"
+printf 'VELK' >"$work/sample.velf"
+icons="$(HOME="$work/gio" XDG_DATA_HOME="$work/data" XDG_DATA_DIRS="$work/data" \
+           gio info -a standard::icon "$work/sample.velf" | sed -n 's/^ *standard::icon: //p')"
+[ -n "$icons" ] || fail "gio names no icon for a .velf file"
+IFS=', ' read -r -a names <<<"$icons"
+for name in "${names[@]}"; do
+  case "$name" in *-symbolic | "${type//\//-}") continue ;; esac
+  [ -n "$(find "$stage/usr/share/icons/hicolor" -name "$name.*")" ] ||
+    fail "a .velf file's icon list names '$name', which VELK does not install ($icons)"
+done
+
 home_files="$(find "$HOME" -mindepth 1)"
 [ -z "$home_files" ] || fail "the install wrote into the user's home: $home_files"
 

@@ -1,31 +1,42 @@
 # Written by VELK's shell integration.
-# VELK's entries at the top level of Nautilus's context menu.
+# VELK's entries at the top level of Nautilus's context menu, and of Caja's.
 #
-# Loaded by Nautilus's Python extension interface (python3-nautilus). The extension
+# Loaded by Nautilus's Python extension interface (python3-nautilus), or by Caja's
+# (python3-caja), whose interface is the same under another name. The extension
 # holds no logic of its own: it asks velk-shell which entries a selection gets
 # (velk-shell --list, the very answer of VELK's context-menu handlers) and runs the
 # chosen one with velk-shell --invoke, in a process of its own, so no Qt and no key
 # ever enters the file manager.
 #
-# Two copies may exist: velk_menu_user.py, which VELK's shell integration writes into
-# the user's data folder, and velk_menu.py, which a system-wide install puts beside
-# other extensions. The user's copy serves while its file is there, the system's
+# Two copies may exist for each file manager: velk_menu_user.py, which VELK's shell
+# integration writes into the user's data folder, and velk_menu.py, which a
+# system-wide install puts beside other extensions. The user's copy serves while its file is there, the system's
 # otherwise, so the entries never show twice. Each copy is a module and a provider
-# class of its own name, as Nautilus registers every provider class under its name.
+# class of its own name, as the file manager registers every provider class under its name.
 import os
 import subprocess
 
-from gi.repository import GLib, GObject, Nautilus
+from gi.repository import GLib, GObject
+
+# Which file manager loads this copy: each reads its own extensions folder
+# (<data>/caja-python/extensions/ or <data>/nautilus-python/extensions/). Caja must
+# never import Nautilus's module: that would load another GTK into its process.
+EXTENSIONS_FOLDER = os.path.basename(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+if EXTENSIONS_FOLDER == "caja-python":
+    from gi.repository import Caja as FileManager
+else:
+    EXTENSIONS_FOLDER = "nautilus-python"
+    from gi.repository import Nautilus as FileManager
 
 # The user's copy names velk-shell here; the system-wide copy finds it in the bin
-# folder of its own installation (<prefix>/share/nautilus-python/extensions/).
+# folder of its own installation (<prefix>/share/<file manager>-python/extensions/).
 VELK_SHELL = "/opt/it's \"VELK\" $HOME `x` 100% \\ dir/velk-shell"
 
 # Entries are offered only when velk-shell answers in time; a file manager must not
 # wait long for its menu.
 LIST_TIMEOUT_SECONDS = 5
 
-# What Nautilus shows as the entries' tooltips.
+# What the file manager shows as the entries' tooltips.
 DESCRIPTIONS = {
     "Encrypt using VELK": "Encrypt the selected files using VELK.",
     "Wipe using VELK": "Wipe (destroy) the selected files using VELK.",
@@ -36,7 +47,7 @@ DESCRIPTIONS = {
 
 def user_copy_path():
     data = os.environ.get("XDG_DATA_HOME") or os.path.join(os.path.expanduser("~"), ".local", "share")
-    return os.path.join(data, "nautilus-python", "extensions", "velk_menu_user.py")
+    return os.path.join(data, EXTENSIONS_FOLDER, "extensions", "velk_menu_user.py")
 
 
 def this_copy_serves():
@@ -89,7 +100,7 @@ def offered_entries(shell, paths):
 
 class _VelkMenu:
     def get_file_items(self, *args):
-        # Nautilus 43 passes the files alone; older versions the window first.
+        # Nautilus 43 passes the files alone; older versions and Caja the window first.
         files = args[-1]
         if not files or not this_copy_serves():
             return []
@@ -99,16 +110,16 @@ class _VelkMenu:
             return []
         items = []
         for index, (text, help_text) in enumerate(offered_entries(shell, paths)):
-            item = Nautilus.MenuItem(name="%s::entry%d" % (type(self).__name__, index), label=text,
+            item = FileManager.MenuItem(name="%s::entry%d" % (type(self).__name__, index), label=text,
                                      tip=DESCRIPTIONS.get(text, help_text))
             item.connect("activate", self.run_entry, shell, text, paths)
             items.append(item)
         return items
 
     def run_entry(self, _item, shell, text, paths):
-        # The command runs on its own; GLib reaps it, and Nautilus goes on at once.
+        # The command runs on its own; GLib reaps it, and the file manager goes on at once.
         GLib.spawn_async([shell, "--invoke", text] + paths)
 
 
 _PROVIDER = "".join(part.capitalize() for part in __name__.split("_")) + "Provider"
-globals()[_PROVIDER] = type(_PROVIDER, (_VelkMenu, GObject.GObject, Nautilus.MenuProvider), {})
+globals()[_PROVIDER] = type(_PROVIDER, (_VelkMenu, GObject.GObject, FileManager.MenuProvider), {})
