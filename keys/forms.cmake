@@ -10,4 +10,5 @@ add_library(velk_keys_forms STATIC
 )
 set_target_properties(velk_keys_forms PROPERTIES AUTOMOC ON)
 # velk_config is defined in config/, added later; names resolve at generate time.
-target_link_libraries(velk_keys_forms PUBLIC velk_keys velk_config velk_platform_qt velk_launch)
+target_link_libraries(velk_keys_forms PUBLIC velk_keys Qt6::Widgets
+                                      PRIVATE velk_config velk_launch velk_paths velk_ui_qt)
