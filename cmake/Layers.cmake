@@ -56,6 +56,14 @@ function(velk_write_link_graph file)
     endif()
     get_target_property(dir ${target} SOURCE_DIR)
     file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
+    # A library whose folder exports no headers leaves its users with "No such file";
+    # say here what is missing.
+    string(REPLACE "/" "_" root_name ${folder})
+    if(type STREQUAL "STATIC_LIBRARY" AND NOT folder MATCHES "^tests/"
+       AND NOT IS_SYMLINK ${CMAKE_BINARY_DIR}/include/${root_name}/${folder})
+      message(SEND_ERROR "${target} (${folder}/) exports no headers: "
+                         "call velk_own_headers(${target}) after its add_library")
+    endif()
     get_target_property(links ${target} LINK_LIBRARIES)
     if(NOT links)
       continue()
