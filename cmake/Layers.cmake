@@ -69,6 +69,11 @@ function(velk_write_link_graph file)
       continue()
     endif()
     foreach(link IN LISTS links)
+      # A name of ours that is no target would reach the linker as -l<name>.
+      if(link MATCHES "^velk_" AND NOT TARGET ${link})
+        message(SEND_ERROR "${target} (${folder}/) links ${link}, which is no target: "
+                           "link the libraries of cmake/layers.txt that it uses")
+      endif()
       if(NOT TARGET ${link} OR link MATCHES "::")
         string(APPEND lines "${folder} ${target} - ${link}\n")
         continue()
