@@ -4,7 +4,10 @@ add_library(velk_app_forms STATIC
   about.cpp
 )
 set_target_properties(velk_app_forms PROPERTIES AUTOMOC ON)
-target_link_libraries(velk_app_forms PUBLIC velk_config velk_platform_qt velk_launch velk_integration)
+velk_own_headers(velk_app_forms)
+target_link_libraries(velk_app_forms PUBLIC Qt6::Widgets
+                                     PRIVATE velk_config velk_integration velk_keys_forms velk_keystore velk_launch
+                                             velk_paths velk_ui_qt)
 
 # The help pages lie in help/ beside the program in the build tree and in
 # share/velk/help once installed; OpenHelpPage looks in both places.

@@ -4,4 +4,4 @@ target_sources(velk-cli PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TerminalMessageBox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TerminalProgress.cpp
 )
-target_link_libraries(velk-cli PRIVATE velk_batch velk_engine velk_config velk_progress)
+target_link_libraries(velk-cli PRIVATE velk_batch velk_config velk_engine velk_progress velk_signals)
