@@ -17,6 +17,10 @@
 # near (tmpfs time / copy time) means the cipher, not the disk, sets the pace.
 # VELK_CIPHER_PATH=portable|sse2|avx2|avx512 forces velk-cli's cipher path, e.g. to
 # measure a machine without AVX-512 on one that has it.
+# BASELINE_CLI=path/to/velk-cli (a Release build of an earlier commit) runs that
+# velk-cli's encrypt and decrypt too, in turn with this one in every round, and
+# prints the processor time (user + system, least of the rounds) of each and
+# their ratio: what a change costs, measured under the same load.
 # Usage: bench/engine/run.sh [CIPHER_MIB] [WIPE_MIB] [MEMORY_MIB] (0 leaves a part out)
 set -euo pipefail
 
@@ -30,6 +34,8 @@ rounds="${ROUNDS:-3}"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target velk-cli >/dev/null
 cli="$build/cli/velk-cli"
+baseline="${BASELINE_CLI:-}"
+[ -z "$baseline" ] || [ -x "$baseline" ] || { echo "BASELINE_CLI is not an executable: $baseline"; exit 1; }
 
 work="$(mktemp -d "${BENCH_TMP:-/tmp}/velk-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -62,11 +68,11 @@ seconds() { # runs a command, prints its wall time
 velk_seconds() {
   local start end
   start=$(date +%s%N)
-  /usr/bin/time -f "%U %S" -o "$work/time.txt" "$cli" "$@" >/dev/null 2>&1
+  /usr/bin/time -f "%U %S" -o "$work/time.txt" "${run_cli:-$cli}" "$@" >/dev/null 2>&1
   end=$(date +%s%N)
   awk -v ns=$((end - start)) '{ printf "%.3f %.3f", ns / 1e9, $1 + $2 }' "$work/time.txt"
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" -v d="${3:-2}" 'BEGIN { printf "%.*f", d, a / b }'; }
 least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 # Right before each timed command: its output removed, nothing else left to write
 # back, and its input in the page cache. (On thinly provisioned disks blocks freed
@@ -83,6 +89,7 @@ echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 echo "cpu flags: $flags"
 echo "cipher path: ${VELK_CIPHER_PATH:-widest the cpu runs}"
 echo "encrypt/decrypt: ${cipher_mib} MiB, best of $rounds rounds"
+[ -z "$baseline" ] || echo "baseline: $baseline"
 
 plain="$work/plain.bin"
 head -c $((cipher_mib * 1024 * 1024)) /dev/urandom > "$plain"
@@ -90,11 +97,13 @@ cp "$plain" "$work/orig.bin"
 for cipher_case in "DES 1" "3DES 2"; do
   read -r name id <<< "$cipher_case"
   best_enc="" best_enc_copy="" best_dec="" best_dec_copy="" cpu_enc="" cpu_dec=""
+  least_cpu_enc="" least_cpu_dec="" base_cpu_enc="" base_cpu_dec=""
   for ((round = 1; round <= rounds; round++)); do
     prepare "$plain" "$plain.velf"
     read -r t cpu <<< "$(velk_seconds encrypt --keys "$work/keys.velk" --key "$id" --yes "$plain")"
     [ "$(least "$t" "$best_enc")" != "$t" ] || cpu_enc=$cpu
     best_enc=$(least "$t" "$best_enc")
+    least_cpu_enc=$(least "$cpu" "$least_cpu_enc")
     prepare "$plain" "$work/copy"
     t=$(seconds copy_flushed "$plain" "$work/copy")
     best_enc_copy=$(least "$t" "$best_enc_copy")
@@ -103,16 +112,33 @@ for cipher_case in "DES 1" "3DES 2"; do
     read -r t cpu <<< "$(velk_seconds decrypt --keys "$work/keys.velk" --key "$id" --yes "$plain.velf")"
     [ "$(least "$t" "$best_dec")" != "$t" ] || cpu_dec=$cpu
     best_dec=$(least "$t" "$best_dec")
+    least_cpu_dec=$(least "$cpu" "$least_cpu_dec")
     prepare "$plain.velf" "$work/copy"
     t=$(seconds copy_flushed "$plain.velf" "$work/copy")
     best_dec_copy=$(least "$t" "$best_dec_copy")
     cmp -s "$plain" "$work/orig.bin" || { echo "velk-cli $name round trip FAILED"; exit 1; }
+
+    # The baseline in turn, on its own encrypted file, with the same preparation.
+    [ -n "$baseline" ] || continue
+    prepare "$plain" "$plain.velf"
+    read -r t cpu <<< "$(run_cli=$baseline velk_seconds encrypt --keys "$work/keys.velk" --key "$id" --yes "$plain")"
+    base_cpu_enc=$(least "$cpu" "$base_cpu_enc")
+    prepare "$plain.velf" "$plain"
+    read -r t cpu <<< "$(run_cli=$baseline velk_seconds decrypt --keys "$work/keys.velk" --key "$id" --yes "$plain.velf")"
+    base_cpu_dec=$(least "$cpu" "$base_cpu_dec")
+    cmp -s "$plain" "$work/orig.bin" || { echo "baseline $name round trip FAILED"; exit 1; }
   done
   rm -f "$plain.velf" "$work/copy"
   printf '  %-4s encrypt: velk %6ss (cpu %ss)  copy + fsync %6ss  ratio %s\n' \
     "$name" "$best_enc" "$cpu_enc" "$best_enc_copy" "$(ratio "$best_enc" "$best_enc_copy")"
   printf '  %-4s decrypt: velk %6ss (cpu %ss)  copy + fsync %6ss  ratio %s\n' \
     "$name" "$best_dec" "$cpu_dec" "$best_dec_copy" "$(ratio "$best_dec" "$best_dec_copy")"
+  if [ -n "$baseline" ]; then
+    printf '  %-4s encrypt: cpu velk %ss  baseline %ss  velk / baseline %s\n' \
+      "$name" "$least_cpu_enc" "$base_cpu_enc" "$(ratio "$least_cpu_enc" "$base_cpu_enc" 3)"
+    printf '  %-4s decrypt: cpu velk %ss  baseline %ss  velk / baseline %s\n' \
+      "$name" "$least_cpu_dec" "$base_cpu_dec" "$(ratio "$least_cpu_dec" "$base_cpu_dec" 3)"
+  fi
   [ "$name" = 3DES ] && { best_3des_enc=$best_enc; best_3des_copy=$best_enc_copy; }
 done
 
