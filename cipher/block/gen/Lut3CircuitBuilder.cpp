@@ -404,10 +404,11 @@ std::string hex(unsigned v)
 
 } // namespace
 
-Lut3Circuit buildLut3Circuit(const std::array<std::uint64_t, 4>& targets)
+Lut3Circuit buildLut3Circuit(const std::array<std::uint64_t, 4>& targets, const std::array<int, 4>* onlyOrder,
+                             std::array<int, 4>* chosenOrder)
 {
     Lut3Circuit best;
-    std::array<int, 4> order = {0, 1, 2, 3};
+    std::array<int, 4> order = onlyOrder ? *onlyOrder : std::array<int, 4>{0, 1, 2, 3};
     do {
         Builder builder;
         Lut3Circuit c;
@@ -417,9 +418,12 @@ Lut3Circuit buildLut3Circuit(const std::array<std::uint64_t, 4>& targets)
         while (mergeOnce(c)) {
         }
         compact(c);
-        if (best.nodes.empty() || c.nodes.size() < best.nodes.size())
+        if (best.nodes.empty() || c.nodes.size() < best.nodes.size()) {
             best = c;
-    } while (std::next_permutation(order.begin(), order.end()));
+            if (chosenOrder)
+                *chosenOrder = order;
+        }
+    } while (!onlyOrder && std::next_permutation(order.begin(), order.end()));
     placeDyingInputsFirst(best);
     return best;
 }

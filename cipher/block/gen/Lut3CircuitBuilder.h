@@ -33,8 +33,10 @@ struct Lut3Circuit {
 
 /// Builds a circuit for the four 6-input truth tables `targets` (input 0 the most
 /// significant bit of the combination), trying every order of the outputs and
-/// keeping the smallest; the result is checked against the targets.
-Lut3Circuit buildLut3Circuit(const std::array<std::uint64_t, 4>& targets);
+/// keeping the smallest, or building the outputs in `onlyOrder` alone when given;
+/// the order kept goes to `chosenOrder` when given.
+Lut3Circuit buildLut3Circuit(const std::array<std::uint64_t, 4>& targets, const std::array<int, 4>* onlyOrder = nullptr,
+                             std::array<int, 4>* chosenOrder = nullptr);
 
 /// True when evaluating `circuit` from its inputs gives `targets`.
 bool checkLut3Circuit(const Lut3Circuit& circuit, const std::array<std::uint64_t, 4>& targets);

@@ -9,8 +9,9 @@
 // set). Failing that it is split on an input v as f = f0 ^ (v & d) (or with ~v),
 // where f0 only has to be right where v = 0 and d only where v = 1; which input to
 // split on is chosen by trying each near the top and greedily further down.
-// Every order of the four outputs is tried; each finished circuit is then
-// compacted (see compact) before the smallest is kept.
+// Every order of the four outputs is tried once (--all-orders) and the chosen
+// order kept in kChosenOrders, so that a build runs one order per circuit; each
+// finished circuit is compacted (see compact).
 
 #include "Lut3CircuitBuilder.h"
 #include "TruthTables.h"
@@ -362,22 +363,66 @@ void compact(Circuit& c)
     c.gates = std::move(kept);
 }
 
-// Tries every order of the four outputs (later outputs reuse earlier gates) and
-// keeps the smallest circuit.
-Circuit buildCircuit(const std::array<std::uint64_t, 4>& targets)
+// The order of the four outputs each circuit is built in (later outputs reuse
+// earlier gates), as the full search over all 24 orders (--all-orders) chose it:
+// with it the generator builds one order instead of 24, in seconds, and makes the
+// same circuits. A circuit missing here, or an order that no longer suits a
+// changed table, still gives a correct circuit (every one is checked), if maybe
+// a larger one; run with --all-orders then and update this table.
+struct ChosenOrder {
+    const char* function;
+    std::array<int, 4> order;
+};
+
+constexpr ChosenOrder kChosenOrders[] = {
+    {"circuitS1Velk", {0, 3, 1, 2}},
+    {"circuitS1Published", {2, 1, 3, 0}},
+    {"circuitS2", {1, 0, 3, 2}},
+    {"circuitS3", {3, 1, 0, 2}},
+    {"circuitS4", {3, 2, 1, 0}},
+    {"circuitS5", {2, 1, 0, 3}},
+    {"circuitS6", {0, 1, 2, 3}},
+    {"circuitS7", {0, 1, 2, 3}},
+    {"circuitS8", {2, 0, 1, 3}},
+};
+
+bool g_allOrders = false;
+
+Circuit buildInOrder(const std::array<std::uint64_t, 4>& targets, const std::array<int, 4>& order)
 {
+    CircuitBuilder builder;
+    std::array<int, 4> outputs{};
+    for (int m : order)
+        outputs[m] = builder.build(targets[m], kAll, 0x3F, 0);
+    Circuit c{builder.gates(), outputs};
+    compact(c);
+    return c;
+}
+
+// Builds the circuit in its chosen order, or tries every order and keeps the
+// smallest (printing the order for kChosenOrders).
+Circuit buildCircuit(const std::string& function, const std::array<std::uint64_t, 4>& targets)
+{
+    const ChosenOrder* chosen = nullptr;
+    for (const ChosenOrder& c : kChosenOrders)
+        if (function == c.function)
+            chosen = &c;
     Circuit best;
-    std::array<int, 4> order = {0, 1, 2, 3};
-    do {
-        CircuitBuilder builder;
-        std::array<int, 4> outputs{};
-        for (int m : order)
-            outputs[m] = builder.build(targets[m], kAll, 0x3F, 0);
-        Circuit c{builder.gates(), outputs};
-        compact(c);
-        if (best.gates.empty() || c.gates.size() < best.gates.size())
-            best = std::move(c);
-    } while (std::next_permutation(order.begin(), order.end()));
+    if (chosen && !g_allOrders) {
+        best = buildInOrder(targets, chosen->order);
+    } else {
+        std::array<int, 4> order = {0, 1, 2, 3};
+        std::array<int, 4> bestOrder = order;
+        do {
+            Circuit c = buildInOrder(targets, order);
+            if (best.gates.empty() || c.gates.size() < best.gates.size()) {
+                best = std::move(c);
+                bestOrder = order;
+            }
+        } while (std::next_permutation(order.begin(), order.end()));
+        std::fprintf(stderr, "    {\"%s\", {%d, %d, %d, %d}},\n", function.c_str(), bestOrder[0], bestOrder[1],
+                     bestOrder[2], bestOrder[3]);
+    }
     return best;
 }
 
@@ -491,6 +536,31 @@ int emit(std::ostream& out, const std::string& function, const Circuit& c)
     return gates;
 }
 
+// The same for the three-input circuits (see kChosenOrders).
+constexpr ChosenOrder kChosenLut3Orders[] = {
+    {"circuitS1Velk", {2, 0, 3, 1}},
+    {"circuitS1Published", {2, 0, 1, 3}},
+    {"circuitS2", {0, 1, 2, 3}},
+    {"circuitS3", {0, 1, 2, 3}},
+    {"circuitS4", {0, 3, 1, 2}},
+    {"circuitS5", {1, 2, 0, 3}},
+    {"circuitS6", {0, 2, 1, 3}},
+    {"circuitS7", {3, 0, 2, 1}},
+    {"circuitS8", {1, 0, 3, 2}},
+};
+
+velk::gen::Lut3Circuit buildLut3(const std::string& function, const std::array<std::uint64_t, 4>& targets)
+{
+    for (const ChosenOrder& c : kChosenLut3Orders)
+        if (function == c.function && !g_allOrders)
+            return velk::gen::buildLut3Circuit(targets, &c.order);
+    std::array<int, 4> order{};
+    velk::gen::Lut3Circuit circuit = velk::gen::buildLut3Circuit(targets, nullptr, &order);
+    std::fprintf(stderr, "    {\"%s\", {%d, %d, %d, %d}}, // three-input\n", function.c_str(), order[0], order[1],
+                 order[2], order[3]);
+    return circuit;
+}
+
 // Both circuits of one S-box as source text, each checked against the table.
 struct CircuitText {
     std::string source;
@@ -502,7 +572,7 @@ struct CircuitText {
 CircuitText buildCircuits(const std::string& function, const std::array<std::uint64_t, 4>& targets)
 {
     CircuitText text;
-    const Circuit c = buildCircuit(targets);
+    const Circuit c = buildCircuit(function, targets);
     if (!check(c, targets)) {
         text.error = "circuit for " + function + " does not match the table";
         return text;
@@ -510,7 +580,7 @@ CircuitText buildCircuits(const std::string& function, const std::array<std::uin
     std::ostringstream source;
     text.gates = emit(source, function, c);
 
-    const velk::gen::Lut3Circuit lut3 = velk::gen::buildLut3Circuit(targets);
+    const velk::gen::Lut3Circuit lut3 = buildLut3(function, targets);
     if (!velk::gen::checkLut3Circuit(lut3, targets)) {
         text.error = "three-input circuit for " + function + " does not match the table";
         return text;
@@ -525,8 +595,13 @@ CircuitText buildCircuits(const std::string& function, const std::array<std::uin
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--all-orders") {
+        g_allOrders = true;
+        --argc;
+        ++argv;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--all-orders] OUTPUT\n", argv[0]);
         return 2;
     }
     std::ofstream out(argv[1]);
