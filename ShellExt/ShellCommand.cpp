@@ -11,6 +11,7 @@
 #include "keys/StoreMessages.h"
 #include "platform/launch/Launcher.h"
 #include "platform/progress/ProgressTarget.h"
+#include "platform/signals/StopSignals.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/HostServices.h"
 #include "platform/ui/MessageBox.h"
@@ -46,7 +47,8 @@ void ShellCommand::installServices()
 }
 
 ShellCommand::ShellCommand(const std::vector<std::string>& selection, QWidget* owner)
-    : m_files(selection)
+    : m_stopSignals(std::make_unique<ScopedStopSignalHandlers>())
+    , m_files(selection)
     , m_owner(owner)
 {
     installServices();

@@ -8,6 +8,10 @@ class QWidget;
 class TKManag_Form;
 class TProgressDlg;
 
+namespace velk {
+class ScopedStopSignalHandlers;
+}
+
 namespace velk::shellext {
 
 /// One command chosen from a context menu: its windows (the keys window with its two
@@ -41,6 +45,10 @@ private:
     /// else the module's own Qt services.
     static void installServices();
 
+    // A stop signal ends the command as Cancel does, as in the program and velk-cli;
+    // the host gets its own handlers back when the command ends, since it may unload
+    // the module afterwards.
+    std::unique_ptr<ScopedStopSignalHandlers> m_stopSignals;
     std::vector<std::string> m_files;
     QWidget* m_owner;
     std::unique_ptr<TKManag_Form> m_keys;

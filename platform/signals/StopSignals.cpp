@@ -4,12 +4,16 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
+#include <type_traits>
 #include <unistd.h>
 
 namespace velk {
 namespace {
 
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// The stop signals and SIGXFSZ, in the order ScopedStopSignalHandlers keeps them.
+constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGXFSZ};
 
 std::atomic<int> g_signal{0};
 int g_pipe[2] = {-1, -1};
@@ -47,6 +51,20 @@ void installStopSignalHandlers()
     for (int signal : kStopSignals)
         installHandler(signal);
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+ScopedStopSignalHandlers::ScopedStopSignalHandlers()
+{
+    static_assert(std::size(kHandledSignals) == std::extent_v<decltype(m_before)>);
+    for (std::size_t i = 0; i < std::size(kHandledSignals); ++i)
+        sigaction(kHandledSignals[i], nullptr, &m_before[i]);
+    installStopSignalHandlers();
+}
+
+ScopedStopSignalHandlers::~ScopedStopSignalHandlers()
+{
+    for (std::size_t i = 0; i < std::size(kHandledSignals); ++i)
+        sigaction(kHandledSignals[i], &m_before[i], nullptr);
 }
 
 bool stopRequested()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 namespace velk {
 
 /// SIGTERM, SIGHUP and SIGINT end the work the way Cancel does instead of killing
@@ -21,6 +23,20 @@ int stopSignal();
 /// A descriptor that becomes readable when a stop signal arrives, for an event
 /// loop to watch (-1 before installStopSignalHandlers()). Never read from it.
 int stopNotificationFd();
+
+/// The handlers installed for its lifetime, and the actions it found put back when it
+/// ends: for code in a loadable module, whose handlers must not outlive it in a host
+/// that may unload it. An arrived signal stays noted after it ends.
+class ScopedStopSignalHandlers {
+public:
+    ScopedStopSignalHandlers();
+    ~ScopedStopSignalHandlers();
+    ScopedStopSignalHandlers(const ScopedStopSignalHandlers&) = delete;
+    ScopedStopSignalHandlers& operator=(const ScopedStopSignalHandlers&) = delete;
+
+private:
+    struct sigaction m_before[4];
+};
 
 /// Forgets an arrived signal and restores its handler (tests only).
 void resetStopRequest();
