@@ -112,8 +112,9 @@ TEST_F(FileManagerActionsTest, DesktopFormsPassTheirValidator)
     for (const std::string& path : actionFilePaths()) {
         SCOPED_TRACE(path);
         if (path.ends_with(".py")) {
-            if (path.find("/nautilus-python/") != std::string::npos)
+            if (path.find("/nautilus-python/") != std::string::npos) {
                 EXPECT_FALSE(fileExists(path)) << "scripts and extension would show the entries twice";
+            }
             continue;
         }
         ASSERT_TRUE(fileExists(path));
