@@ -59,7 +59,11 @@ std::string pathOf(const WrittenFile& file)
 
 std::string expectedBytes(const WrittenFile& file)
 {
-    const std::string copy = std::string(EXPECTED_ACTIONS) + "/" + file.path;
+    // Caja loads the very extension Nautilus does, so both copies hold the same bytes.
+    std::string name = file.path;
+    if (name.starts_with("caja-python/"))
+        name.replace(0, std::string("caja-python").size(), "nautilus-python");
+    const std::string copy = std::string(EXPECTED_ACTIONS) + "/" + name;
     EXPECT_TRUE(fileExists(copy)) << copy;
     return readFile(copy);
 }
