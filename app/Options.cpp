@@ -26,8 +26,8 @@ namespace {
 
 // Shown when Save switches the shell integration on or off.
 constexpr const char* kRestartNote =
-    "WARNING: Thunar and Nautilus show the changed context-menu entries only after they "
-    "are restarted (thunar -q, nautilus -q). Dolphin and Nemo show them at once.";
+    "WARNING: Thunar, Nautilus and Caja show the changed context-menu entries only after "
+    "they are restarted (thunar -q, nautilus -q, caja -q). Dolphin and Nemo show them at once.";
 
 QGroupBox* makeGroup(const char* title, QWidget* parent)
 {
