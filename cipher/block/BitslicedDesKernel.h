@@ -10,7 +10,7 @@
 // ~a & b; shiftLeft<n>() and shiftRight<n>() within each 64-bit lane; kTernary,
 // and where it is true ternary<f>(a, b, c): any function f of three words, bit
 // (a << 2 | b << 1 | c) of f giving the result, which the S-boxes then use;
-// optionally kWideKeys (see usesWideKeys).
+// optionally kWideKeys (see usesWideKeys) and transposeBytes (see transposeGroup).
 
 #include "cipher/block/BitslicedDes.h"
 #include "cipher/block/FipsTables.h"
@@ -79,12 +79,19 @@ template <int Stride, class V>
     V r[8];
     for (int i = 0; i < 8; ++i)
         r[i] = V::load(src + step * i);
-    for (int i = 0; i < 4; ++i)
-        transposeStage<4 * Stride>(r[i], r[i + 4]);
-    for (int i : {0, 1, 4, 5})
-        transposeStage<2 * Stride>(r[i], r[i + 2]);
-    for (int i : {0, 2, 4, 6})
-        transposeStage<Stride>(r[i], r[i + 1]);
+    if constexpr (Stride == 8 && requires { V::transposeBytes(r); }) {
+        // The three byte stages make each lane's 8 x 8 byte matrix its transpose
+        // (byte b of row i trades places with byte i of row b): a type with byte
+        // shuffles does that in 32 instructions instead of 72.
+        V::transposeBytes(r);
+    } else {
+        for (int i = 0; i < 4; ++i)
+            transposeStage<4 * Stride>(r[i], r[i + 4]);
+        for (int i : {0, 1, 4, 5})
+            transposeStage<2 * Stride>(r[i], r[i + 2]);
+        for (int i : {0, 2, 4, 6})
+            transposeStage<Stride>(r[i], r[i + 1]);
+    }
     for (int i = 0; i < 8; ++i)
         r[i].store(dst + step * i);
 }
@@ -173,9 +180,11 @@ inline void applyBox(V* s, const KeyWord<V>* key)
     }
 }
 
-// L ^= f(R, K) when IntoLeft, else R ^= f(L, K).
+// L ^= f(R, K) when IntoLeft, else R ^= f(L, K). Flattened: an S-box circuit left
+// as a call passes its operands through the stack and hides the next box's
+// independent gates from the processor, which needs them to fill its units.
 template <SBoxCircuitSet Set, bool IntoLeft, class V>
-inline void halfRound(V* s, const KeyWord<V>* key)
+[[gnu::flatten]] inline void halfRound(V* s, const KeyWord<V>* key)
 {
     applyBox<Set, 0, IntoLeft>(s, key);
     applyBox<Set, 1, IntoLeft>(s, key);
