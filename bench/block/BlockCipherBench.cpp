@@ -3,7 +3,8 @@
 // The bitsliced paths are also set against john's bitsliced descrypt, run in the same
 // process's run on one thread (bench/block/setup.sh installs it): a descrypt crypt is
 // 25 DES encryptions of one 8-byte block, so crypts per second x 200 are its bytes per
-// core-second. Goals: SSE2 at least 1.0 of john, AVX2 at least 1.8.
+// core-second. Goals: SSE2 at least 1.0 of john, AVX2 at least 1.8. Each side counts
+// with its best of several runs (john twice, each path three times).
 
 // OpenSSL 3 deprecates the DES_* calls; they are still the plain ECB yardstick.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/des.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,8 +162,12 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end())
-                m_rates[run.run_name.function_name] = it->second.value;
+            if (it == run.counters.end())
+                continue;
+            // A repeated benchmark counts with its best repetition ("max").
+            const bool best = run.run_type == Run::RT_Aggregate && run.aggregate_name == "max";
+            if (run.run_type == Run::RT_Iteration || best)
+                m_rates[run.run_name.function_name] = std::max(m_rates[run.run_name.function_name], it->second.value);
         }
     }
 
@@ -209,9 +215,11 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     buffer();
-    // john first, alone: its figure must not share the core with VELK's.
+    // john alone, before VELK's runs and again after them: on a machine shared with
+    // other work each side counts with its best, so a busy moment does not decide
+    // the ratio.
     std::string johnReport;
-    const std::optional<double> john = johnDescryptCryptsPerCpuSecond(johnReport);
+    std::optional<double> john = johnDescryptCryptsPerCpuSecond(johnReport);
     const std::pair<velk::CipherPath, const char*> paths[] = {
         {velk::CipherPath::Table, "Table"},
         {velk::CipherPath::Portable, "Portable"},
@@ -226,11 +234,21 @@ int main(int argc, char** argv)
             std::string label = std::string(algorithm == 0 ? "VelkDes/" : "VelkTripleDes/") + name;
             benchmark::RegisterBenchmark(label.c_str(), velkOnPath, algorithm, path)
                 ->Unit(benchmark::kMillisecond)
-                ->MinTime(0.5);
+                ->MinTime(0.5)
+                ->Repetitions(3)
+                ->ComputeStatistics("max", [](const std::vector<double>& v) {
+                    return *std::max_element(v.begin(), v.end());
+                })
+                ->DisplayAggregatesOnly(true);
         }
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (john) {
+        const std::optional<double> again = johnDescryptCryptsPerCpuSecond(johnReport);
+        if (again && *again > *john)
+            john = again;
+    }
     reporter.printRatios();
     if (john) {
         std::printf("\njohn --test --format=descrypt, one thread:\n%s", johnReport.c_str());
