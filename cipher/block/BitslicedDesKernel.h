@@ -76,7 +76,11 @@ template <int J, class V>
 template <int Stride, class V>
 [[gnu::always_inline]] inline void transposeGroup(const std::uint8_t* src, std::uint8_t* dst, std::size_t step)
 {
+    // Every loop here is unrolled on request, not left to the optimiser's
+    // judgement: r must live in registers, and at -O2 (the programs' own build)
+    // GCC keeps these loops and with them r in memory, at half the speed.
     V r[8];
+#pragma GCC unroll 8
     for (int i = 0; i < 8; ++i)
         r[i] = V::load(src + step * i);
     if constexpr (Stride == 8 && requires { V::transposeBytes(r); }) {
@@ -85,13 +89,17 @@ template <int Stride, class V>
         // shuffles does that in 32 instructions instead of 72.
         V::transposeBytes(r);
     } else {
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
             transposeStage<4 * Stride>(r[i], r[i + 4]);
-        for (int i : {0, 1, 4, 5})
-            transposeStage<2 * Stride>(r[i], r[i + 2]);
-        for (int i : {0, 2, 4, 6})
-            transposeStage<Stride>(r[i], r[i + 1]);
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) // rows 0, 1, 4, 5 with 2, 3, 6, 7
+            transposeStage<2 * Stride>(r[(q & 1) | (q & 2) << 1], r[((q & 1) | (q & 2) << 1) + 2]);
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) // rows 0, 2, 4, 6 with 1, 3, 5, 7
+            transposeStage<Stride>(r[2 * q], r[2 * q + 1]);
     }
+#pragma GCC unroll 8
     for (int i = 0; i < 8; ++i)
         r[i].store(dst + step * i);
 }
