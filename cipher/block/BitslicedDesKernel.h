@@ -152,10 +152,22 @@ template <class V>
         return V::broadcast(k);
 }
 
+// Every S-box circuit is inlined: one left as a call passes its operands through
+// the stack. A whole round is one function (about 6 % fewer instructions than a
+// function per box), except under AddressSanitizer, whose checks make a function
+// of that size take a minute to compile; there each box is one.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELK_FLATTEN_BOX [[gnu::flatten]]
+#define VELK_FLATTEN_ROUND
+#else
+#define VELK_FLATTEN_BOX
+#define VELK_FLATTEN_ROUND [[gnu::flatten]]
+#endif
+
 // One S-box of one round: six bits of the source half through E and the round
 // key into box Box, its four outputs through P into the target half.
 template <SBoxCircuitSet Set, int Box, bool IntoLeft, class V>
-inline void applyBox(V* s, const KeyWord<V>* key)
+VELK_FLATTEN_BOX inline void applyBox(V* s, const KeyWord<V>* key)
 {
     constexpr const int* source = IntoLeft ? kLayout.right : kLayout.left;
     constexpr const int* target = IntoLeft ? kLayout.left : kLayout.right;
@@ -188,11 +200,9 @@ inline void applyBox(V* s, const KeyWord<V>* key)
     }
 }
 
-// L ^= f(R, K) when IntoLeft, else R ^= f(L, K). Flattened: an S-box circuit left
-// as a call passes its operands through the stack and hides the next box's
-// independent gates from the processor, which needs them to fill its units.
+// L ^= f(R, K) when IntoLeft, else R ^= f(L, K).
 template <SBoxCircuitSet Set, bool IntoLeft, class V>
-[[gnu::flatten]] inline void halfRound(V* s, const KeyWord<V>* key)
+VELK_FLATTEN_ROUND inline void halfRound(V* s, const KeyWord<V>* key)
 {
     applyBox<Set, 0, IntoLeft>(s, key);
     applyBox<Set, 1, IntoLeft>(s, key);
