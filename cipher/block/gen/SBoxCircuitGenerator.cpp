@@ -17,6 +17,7 @@
 // circuit, and kChosenSearches records its choice so that a build replays one order
 // and seed per circuit. Each finished circuit is compacted (see compact).
 
+#include "CircuitRewriter.h"
 #include "Lut3CircuitBuilder.h"
 #include "TruthTables.h"
 #include "TwoInputCircuitBuilder.h"
@@ -276,6 +277,7 @@ Circuit buildInOrder(const std::array<std::uint64_t, 4>& targets, const std::arr
         outputs[m] = builder.buildOutput(targets[m]);
     Circuit c{builder.gates(), outputs};
     compact(c);
+    velk::gen::rewriteCircuit(c.gates, c.outputs);
     return c;
 }
 
