@@ -11,8 +11,12 @@ namespace {
 
 constexpr int kInputs = 6;
 
-// How hard the pass tries: rounds of shaking, each from the best circuit so far.
-constexpr int kRounds = 40;
+// How hard the pass tries (it runs on every build of the circuits, so seconds):
+// chains of rounds, each round shaking the chain's best circuit and improving it
+// again, then a few rounds that also try the slow selection form.
+constexpr int kChains = 3;
+constexpr int kRounds = 12;
+constexpr int kDeepRounds = 1;
 // Size-keeping rewrites per shake.
 constexpr int kShakeMoves = 3;
 
@@ -85,29 +89,46 @@ void simulate(std::vector<TwoInputGate>& gates)
 }
 
 // Drops the gates no output needs and puts the rest in an order in which each
-// comes after its operands (a rewrite may make a gate read a later signal).
+// comes after its operands (a rewrite may make a gate read a later signal),
+// otherwise keeping their order.
 void normalize(Net& net)
 {
     const int n = static_cast<int>(net.gates.size());
+    std::vector<bool> alive(n, false);
+    std::vector<int> stack(net.outputs.begin(), net.outputs.end());
+    while (!stack.empty()) {
+        const int g = stack.back();
+        stack.pop_back();
+        if (alive[g])
+            continue;
+        alive[g] = true;
+        if (g < kInputs)
+            continue;
+        stack.push_back(net.gates[g].a);
+        if (hasSecond(net.gates[g]))
+            stack.push_back(net.gates[g].b);
+    }
     std::vector<int> index(n, -1);
     std::vector<TwoInputGate> kept(net.gates.begin(), net.gates.begin() + kInputs);
     for (int i = 0; i < kInputs; ++i)
         index[i] = i;
-    // Iterative depth-first placement: circuits are small, but a rewrite can chain
-    // gates deeply and the generator runs on worker threads with small stacks.
-    for (int root : net.outputs) {
-        std::vector<std::pair<int, bool>> stack = {{root, false}};
-        while (!stack.empty()) {
-            auto [g, operandsPlaced] = stack.back();
-            stack.pop_back();
+    // Iterative depth-first placement: a rewrite can chain gates deeply, and the
+    // generator runs on worker threads with small stacks.
+    for (int root = kInputs; root < n; ++root) {
+        if (!alive[root])
+            continue;
+        std::vector<std::pair<int, bool>> pending = {{root, false}};
+        while (!pending.empty()) {
+            auto [g, operandsPlaced] = pending.back();
+            pending.pop_back();
             if (index[g] >= 0)
                 continue;
             const TwoInputGate& gate = net.gates[g];
             if (!operandsPlaced) {
-                stack.push_back({g, true});
+                pending.push_back({g, true});
                 if (hasSecond(gate))
-                    stack.push_back({gate.b, false});
-                stack.push_back({gate.a, false});
+                    pending.push_back({gate.b, false});
+                pending.push_back({gate.a, false});
                 continue;
             }
             TwoInputGate placed = gate;
@@ -157,14 +178,13 @@ bool computes(const Net& net, const std::array<std::uint64_t, 4>& targets)
     return true;
 }
 
-// A way to compute gate g anew: `count` new gates (0: g is signal `alias`; 1: g
-// becomes `root`; 2: g becomes `root` over a new gate `first`, named kFirst in
-// root's operands).
+// A way to compute gate g anew: as signal `alias` (count 0), or as `root` over
+// existing signals and count - 1 new gates `fresh`, named kFirst, kSecond, ... in
+// the operands of those after them.
 struct Rewrite {
     int count = -1;
     int alias = -1;
-    TwoInputGate first{};
-    TwoInputGate second{};
+    std::array<TwoInputGate, 3> fresh{};
     TwoInputGate root{};
     int gain = 0;
     int level = 0;
@@ -172,8 +192,13 @@ struct Rewrite {
 
 constexpr int kFirst = -2;
 constexpr int kSecond = -3;
+constexpr int kThird = -4;
+
+int freshIndex(int operand) { return kFirst - operand; }
 // Longest list of candidate halves the three-gate form pairs up (each with each).
 constexpr std::size_t kMaxHalves = 1500;
+// Up to this many candidates for P, Q is found by a scan rather than an index.
+constexpr std::size_t kScanCandidates = 16;
 
 // One 1-gate function of existing signals, a candidate for the inner gate of a
 // two-gate rewrite.
@@ -195,6 +220,10 @@ public:
     }
 
     const Net& net() const { return m_net; }
+    /// Also looks for the selection form (four new gates at most; slow).
+    void setDeep(bool deep) { m_deep = deep; }
+    /// Also takes rewrites that keep the size and lower the rewritten gate.
+    void setLowering(bool lowering) { m_levels = lowering; }
     void reset(const Net& net) { m_net = net; }
 
     /// Takes improving rewrites until none is left.
@@ -211,7 +240,7 @@ public:
                 Rewrite best;
                 if (!findRewrite(g, best, false, random))
                     continue;
-                if (best.gain <= 0 && best.level >= levels(m_net)[g])
+                if (best.gain <= 0 && (!m_levels || best.level >= levels(m_net)[g]))
                     continue;
                 const Net saved = m_net;
                 if (apply(g, best) && measure(m_net) < before) {
@@ -404,19 +433,6 @@ private:
             return found;
 
         // As two new gates: root(first(x, y), z), or the complement of first.
-        auto offerTwo = [&](const Pair& p, GateOp op, int z, bool pairFirst) {
-            Rewrite rw;
-            rw.count = 2;
-            rw.first = {0, p.op, p.a, p.b};
-            if (op == GateOp::Not)
-                rw.root = {0, op, kFirst, -1};
-            else
-                rw.root = pairFirst ? TwoInputGate{0, op, kFirst, z} : TwoInputGate{0, op, z, kFirst};
-            const std::uint64_t r = p.reach | (z >= 0 ? reach[z] : 0);
-            rw.gain = cone - 2 - bits(r);
-            rw.level = 1 + std::max(p.level, z >= 0 ? level[z] : 0);
-            offer(rw);
-        };
         // The XOR and NOT forms ask for the pair on the whole care mask: look them up.
         std::vector<std::pair<std::uint64_t, int>> byValue;
         byValue.reserve(pairs.size());
@@ -428,32 +444,50 @@ private:
             for (; it != byValue.end() && it->first == key; ++it)
                 each(pairs[static_cast<std::size_t>(it->second)]);
         };
-        lookUp(~target & care, [&](const Pair& p) { offerTwo(p, GateOp::Not, -1, true); });
-        for (int z : usable) {
-            const std::uint64_t tz = gates[z].table;
-            lookUp((target ^ tz) & care, [&](const Pair& p) { offerTwo(p, GateOp::Xor, z, true); });
-            const bool covers = (target & ~tz) == 0;         // z is 1 wherever g must be
-            const bool within = (~target & care & tz) == 0;  // z is 0 wherever g must not be
-            const bool disjoint = (target & tz) == 0;        // z is 0 wherever g must be
-            if (!covers && !within && !disjoint)
-                continue;
-            const std::uint64_t on = care & tz;
-            const std::uint64_t off = care & ~tz;
-            // No pair can beat what is found when z alone keeps too much alive.
-            if (!anyEven && found && out.gain > cone - 2 - bits(reach[z]))
-                continue;
-            for (const Pair& p : pairs) {
-                const std::uint64_t u = p.table;
-                if (covers && ((u ^ target) & on) == 0)
-                    offerTwo(p, GateOp::And, z, true);
-                if (covers && ((~u ^ target) & on) == 0)
-                    offerTwo(p, GateOp::AndNot, z, true);
-                if (within && ((u ^ target) & off) == 0)
-                    offerTwo(p, GateOp::Or, z, true);
-                if (disjoint && ((u ^ target) & off) == 0)
-                    offerTwo(p, GateOp::AndNot, z, false);
+        // Calls match(pair, op, z, pairFirst) for each two-gate form of `want` (on
+        // the care mask); `spare` is what the caller's own gates leave of the gain.
+        auto searchTwo = [&](std::uint64_t want, int spare, auto&& match) {
+            lookUp(~want & care, [&](const Pair& p) { match(p, GateOp::Not, -1, true); });
+            for (int z : usable) {
+                const std::uint64_t tz = gates[z].table;
+                lookUp((want ^ tz) & care, [&](const Pair& p) { match(p, GateOp::Xor, z, true); });
+                const bool covers = (want & ~tz) == 0;         // z is 1 wherever g must be
+                const bool within = (~want & care & tz) == 0;  // z is 0 wherever g must not be
+                const bool disjoint = (want & tz) == 0;        // z is 0 wherever g must be
+                if (!covers && !within && !disjoint)
+                    continue;
+                // No pair can beat what is found when z alone keeps too much alive.
+                if (!anyEven && found && out.gain > spare - bits(reach[z]))
+                    continue;
+                const std::uint64_t on = care & tz;
+                const std::uint64_t off = care & ~tz;
+                for (const Pair& p : pairs) {
+                    const std::uint64_t u = p.table;
+                    if (covers && ((u ^ want) & on) == 0)
+                        match(p, GateOp::And, z, true);
+                    if (covers && ((~u ^ want) & on) == 0)
+                        match(p, GateOp::AndNot, z, true);
+                    if (within && ((u ^ want) & off) == 0)
+                        match(p, GateOp::Or, z, true);
+                    if (disjoint && ((u ^ want) & off) == 0)
+                        match(p, GateOp::AndNot, z, false);
+                }
             }
-        }
+        };
+        auto secondGate = [&](GateOp op, int z, bool pairFirst) {
+            if (op == GateOp::Not)
+                return TwoInputGate{0, op, kFirst, -1};
+            return pairFirst ? TwoInputGate{0, op, kFirst, z} : TwoInputGate{0, op, z, kFirst};
+        };
+        searchTwo(target, cone - 2, [&](const Pair& p, GateOp op, int z, bool pairFirst) {
+            Rewrite rw;
+            rw.count = 2;
+            rw.fresh[0] = {0, p.op, p.a, p.b};
+            rw.root = secondGate(op, z, pairFirst);
+            rw.gain = cone - 2 - bits(p.reach | (z >= 0 ? reach[z] : 0));
+            rw.level = 1 + std::max(p.level, z >= 0 ? level[z] : 0);
+            offer(rw);
+        });
         if (cone < 4 && !anyEven)
             return found;
 
@@ -461,8 +495,8 @@ private:
         auto offerThree = [&](const Pair& p, const Pair& q, GateOp op) {
             Rewrite rw;
             rw.count = 3;
-            rw.first = {0, p.op, p.a, p.b};
-            rw.second = {0, q.op, q.a, q.b};
+            rw.fresh[0] = {0, p.op, p.a, p.b};
+            rw.fresh[1] = {0, q.op, q.a, q.b};
             rw.root = {0, op, kFirst, kSecond};
             rw.gain = cone - 3 - bits(p.reach | q.reach);
             rw.level = 1 + std::max(p.level, q.level);
@@ -504,6 +538,107 @@ private:
                     if ((~d->table & c->table & care) == target)
                         offerThree(*d, *c, GateOp::AndNot);
         }
+        // As a chain w ^ second(first(x, y), z): the XOR form of a multiplexer
+        // among others.
+        for (int w : usable) {
+            if (!anyEven && found && out.gain >= cone - 3 - bits(reach[w]))
+                continue;
+            searchTwo((target ^ gates[w].table) & care, cone - 3 - bits(reach[w]),
+                      [&](const Pair& p, GateOp op, int z, bool pairFirst) {
+                          Rewrite rw;
+                          rw.count = 3;
+                          rw.fresh[0] = {0, p.op, p.a, p.b};
+                          rw.fresh[1] = secondGate(op, z, pairFirst);
+                          rw.root = {0, GateOp::Xor, kSecond, w};
+                          rw.gain = cone - 3 - bits(p.reach | (z >= 0 ? reach[z] : 0) | reach[w]);
+                          const int inner = 1 + std::max(p.level, z >= 0 ? level[z] : 0);
+                          rw.level = 1 + std::max(inner, level[w]);
+                          offer(rw);
+                      });
+        }
+        if (anyEven || cone < 4 || !m_deep)
+            return found;
+
+        // As a selection P ^ (z & Q) or P ^ (~z & Q), P and Q each an existing signal
+        // or a new gate: where z lets Q through P alone must give g, elsewhere Q
+        // corrects P. The candidates for P are few once z is fixed, so Q is found
+        // by a scan for each.
+        struct Term {
+            std::uint64_t table;
+            GateOp op; // Input: the existing signal a
+            int a;
+            int b;
+            std::uint64_t reach;
+            int level;
+            int cost;
+        };
+        std::vector<Term> terms;
+        terms.reserve(usable.size() + pairs.size());
+        for (int x : usable)
+            terms.push_back({gates[x].table, GateOp::Input, x, -1, reach[x], level[x], 0});
+        for (const Pair& p : pairs)
+            terms.push_back({p.table, p.op, p.a, p.b, p.reach, p.level, 1});
+        std::vector<const Term*> candidates;
+        std::vector<std::pair<std::uint64_t, int>> byPass;
+        for (int z : usable) {
+            if (found && out.gain >= cone - 3 - bits(reach[z]))
+                continue;
+            for (const bool through : {true, false}) {
+                const std::uint64_t pass = through ? gates[z].table : ~gates[z].table;
+                const std::uint64_t on = care & pass;
+                const std::uint64_t off = care & ~pass;
+                if (on == 0 || off == 0)
+                    continue;
+                candidates.clear();
+                for (const Term& t : terms)
+                    if (((t.table ^ target) & off) == 0)
+                        candidates.push_back(&t);
+                // Many candidates: look Q up by its value where z lets it through.
+                const bool indexed = candidates.size() > kScanCandidates;
+                if (indexed) {
+                    byPass.clear();
+                    for (std::size_t k = 0; k < terms.size(); ++k)
+                        byPass.push_back({terms[k].table & on, static_cast<int>(k)});
+                    std::sort(byPass.begin(), byPass.end());
+                }
+                for (const Term* p : candidates) {
+                    // The best gain P allows (Q a new gate if P is not).
+                    const int bound = cone - 3 - p->cost - bits(p->reach | reach[z]) + (p->cost == 1 ? 1 : 0);
+                    if (bound <= 0 || (found && bound < out.gain))
+                        continue;
+                    const std::uint64_t want = (p->table ^ target) & on;
+                    std::size_t from = 0;
+                    std::size_t to = terms.size();
+                    if (indexed) {
+                        auto range = std::equal_range(byPass.begin(), byPass.end(), std::make_pair(want, 0),
+                                                      [](const auto& x, const auto& y) { return x.first < y.first; });
+                        from = static_cast<std::size_t>(range.first - byPass.begin());
+                        to = static_cast<std::size_t>(range.second - byPass.begin());
+                    }
+                    for (std::size_t k = from; k < to; ++k) {
+                        const Term& q = indexed ? terms[static_cast<std::size_t>(byPass[k].second)] : terms[k];
+                        if (((q.table & on) ^ want) != 0 || p->cost + q.cost < 2)
+                            continue;
+                        Rewrite rw;
+                        rw.count = 2 + p->cost + q.cost;
+                        int made = 0;
+                        auto operand = [&](const Term& t) {
+                            if (t.op == GateOp::Input)
+                                return t.a;
+                            rw.fresh[static_cast<std::size_t>(made)] = {0, t.op, t.a, t.b};
+                            return kFirst - made++;
+                        };
+                        const int pSignal = operand(*p);
+                        const int qSignal = operand(q);
+                        rw.fresh[static_cast<std::size_t>(made)] = {0, through ? GateOp::And : GateOp::AndNot, z, qSignal};
+                        rw.root = {0, GateOp::Xor, pSignal, kFirst - made};
+                        rw.gain = cone - rw.count - bits(p->reach | q.reach | reach[z]);
+                        rw.level = 1 + std::max(p->level, 1 + std::max(q.level, level[z]));
+                        offer(rw);
+                    }
+                }
+            }
+        }
         return found;
     }
 
@@ -522,21 +657,18 @@ private:
                 if (o == g)
                     o = r.alias;
         } else {
-            TwoInputGate root = r.root;
-            if (r.count >= 2) {
-                const int first = static_cast<int>(gates.size());
-                gates.push_back(r.first);
-                if (root.a == kFirst)
-                    root.a = first;
-                if (root.b == kFirst)
-                    root.b = first;
-            }
-            if (r.count == 3) {
-                const int second = static_cast<int>(gates.size());
-                gates.push_back(r.second);
-                if (root.b == kSecond)
-                    root.b = second;
-            }
+            // The new gates go to the end; normalize puts them before their readers.
+            const int base = static_cast<int>(gates.size());
+            auto place = [&](TwoInputGate gate) {
+                if (gate.a <= kFirst)
+                    gate.a = base + freshIndex(gate.a);
+                if (hasSecond(gate) && gate.b <= kFirst)
+                    gate.b = base + freshIndex(gate.b);
+                return gate;
+            };
+            for (int k = 0; k + 1 < r.count; ++k)
+                gates.push_back(place(r.fresh[static_cast<std::size_t>(k)]));
+            const TwoInputGate root = place(r.root);
             gates[static_cast<std::size_t>(g)] = root;
         }
         normalize(m_net);
@@ -545,6 +677,8 @@ private:
 
     Net m_net;
     std::array<std::uint64_t, 4> m_targets;
+    bool m_deep = false;
+    bool m_levels = false;
 };
 
 } // namespace
@@ -561,18 +695,50 @@ void rewriteCircuit(std::vector<TwoInputGate>& gates, std::array<int, 4>& output
     Rewriter rewriter(original, targets);
     Random random(0);
     rewriter.improve(random);
-    Net best = rewriter.net();
+    const Net start = rewriter.net();
+    Net best = start;
     Size bestSize = measure(best);
-    for (int round = 1; round <= kRounds; ++round) {
-        Random roundRandom(static_cast<std::uint64_t>(round));
-        rewriter.reset(best);
-        rewriter.shake(roundRandom, kShakeMoves);
-        rewriter.improve(roundRandom);
-        const Size size = measure(rewriter.net());
-        if (size < bestSize) {
-            best = rewriter.net();
-            bestSize = size;
+    // Each chain of rounds shakes the best circuit it has found; the chains start
+    // apart, so that one stuck in a poor valley does not hold the others.
+    for (int chain = 0; chain < kChains; ++chain) {
+        Net chainBest = start;
+        Size chainSize = measure(start);
+        for (int round = 1; round <= kRounds; ++round) {
+            Random roundRandom(static_cast<std::uint64_t>(chain) * 1000 + static_cast<std::uint64_t>(round));
+            rewriter.reset(chainBest);
+            rewriter.shake(roundRandom, kShakeMoves);
+            rewriter.improve(roundRandom);
+            const Size size = measure(rewriter.net());
+            if (size < chainSize) {
+                chainBest = rewriter.net();
+                chainSize = size;
+            }
         }
+        if (chainSize < bestSize) {
+            best = chainBest;
+            bestSize = chainSize;
+        }
+    }
+    rewriter.setDeep(true);
+    for (int round = 1; round <= kDeepRounds; ++round) {
+        Random roundRandom(static_cast<std::uint64_t>(round) + 999999);
+        rewriter.reset(best);
+        if (round > 1)
+            rewriter.shake(roundRandom, kShakeMoves);
+        rewriter.improve(roundRandom);
+        if (measure(rewriter.net()) < bestSize) {
+            best = rewriter.net();
+            bestSize = measure(best);
+        }
+    }
+    // Lowering rewrites last: taken early they fix structure that later rewrites
+    // could have used.
+    rewriter.setLowering(true);
+    rewriter.reset(best);
+    rewriter.improve(random);
+    if (measure(rewriter.net()) < bestSize) {
+        best = rewriter.net();
+        bestSize = measure(best);
     }
     // Every rewrite was checked, but a pass that handed back a wrong circuit would
     // cost the whole build; the original stands then.

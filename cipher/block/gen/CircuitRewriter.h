@@ -9,13 +9,18 @@
 // table and re-evaluating what depends on it (the 64 combinations are independent
 // bits, so one evaluation gives every place at once). Inside that mask the gate is
 // re-expressed over signals that do not depend on it: as one of them, as one new
-// gate over two of them, or as two new gates over three. The gain is counted on
-// the gate's maximum fanout-free cone (the gates that only it keeps alive), less
-// what the new gates keep alive of that cone and the new gates themselves.
-// Improving rewrites are taken until none is left. The pass then shakes the circuit
-// with a few rewrites that keep its size, improves again and keeps the best circuit
-// seen; the rounds are seeded, so that a circuit is always rewritten the same way.
-// Every rewrite is checked on all 64 inputs and undone if any output changed.
+// gate over two of them, as two new gates (op(first(x, y), z)), as three
+// (op(first(x, y), second(z, w)) or w ^ op(first(x, y), z)), and, in the slow
+// rounds, as a selection P ^ (z & Q) or P ^ (~z & Q) with P and Q each an existing
+// signal or a new gate. The gain is counted on the gate's maximum fanout-free cone
+// (the gates that only it keeps alive), less what the new gates keep alive of that
+// cone and the new gates themselves. Improving rewrites are taken until none is
+// left. Since that stops in the first local minimum, chains of rounds then shake
+// the circuit with a few rewrites that keep its size, improve it again and keep
+// the best circuit seen (fewest gates, then least depth); a last pass takes the
+// size-keeping rewrites that lower a gate. The rounds are seeded, so that a circuit
+// is always rewritten the same way. Every rewrite is checked on all 64 inputs and
+// undone if any output changed, and the whole result once more at the end.
 
 #include "TwoInputCircuitBuilder.h"
 
