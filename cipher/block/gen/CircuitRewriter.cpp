@@ -14,7 +14,7 @@ constexpr int kInputs = 6;
 // How hard the pass tries (it runs on every build of the circuits, so seconds):
 // chains of rounds, each round shaking the chain's best circuit and improving it
 // again, then a few rounds that also try the slow selection form.
-constexpr int kChains = 3;
+constexpr int kChains = 6;
 constexpr int kRounds = 12;
 constexpr int kDeepRounds = 1;
 // Size-keeping rewrites per shake.
