@@ -192,9 +192,9 @@ struct Rewrite {
 
 constexpr int kFirst = -2;
 constexpr int kSecond = -3;
-constexpr int kThird = -4;
 
 int freshIndex(int operand) { return kFirst - operand; }
+
 // Longest list of candidate halves the three-gate form pairs up (each with each).
 constexpr std::size_t kMaxHalves = 1500;
 // Up to this many candidates for P, Q is found by a scan rather than an index.
