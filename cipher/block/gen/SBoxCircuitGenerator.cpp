@@ -3,200 +3,47 @@
 // always follow the one S-box table; every circuit is checked against the table on
 // all 64 inputs before it is written.
 //
-// Method: each output bit is a 6-input truth table (one uint64_t). A function is
-// looked for among the gates built so far, then as one gate over two of them (AND,
-// OR, XOR, AND-NOT, NOT), where only the inputs still undecided matter ("care"
-// set). Failing that it is split on an input v as f = f0 ^ (v & d) (or with ~v),
-// where f0 only has to be right where v = 0 and d only where v = 1; which input to
-// split on is chosen by trying each near the top and greedily further down.
-// Every order of the four outputs is tried once (--all-orders) and the chosen
-// order kept in kChosenOrders, so that a build runs one order per circuit; each
-// finished circuit is compacted (see compact).
+// Method (two-input circuits, TwoInputCircuitBuilder): each output bit is a 6-input
+// truth table (one uint64_t), built one output after another so that later outputs
+// reuse earlier gates. A function, of which only the "care" places matter, is looked
+// for among the signals built so far, then as one new gate over two of them, then
+// (near the top) as two new gates over three. Failing that it is split on an input s
+// as f = A ^ inner or f = A | inner, inner one of s & B, s | B, ~s & B, B & ~s: where
+// inner does not depend on B, A alone must give f; elsewhere A and B together. Every
+// split is ranked by a look-ahead that looks its two halves up; the best few at the
+// top levels are built in full and the smallest kept, deeper ones take the best.
+// Ties are broken by a seeded random choice; the search (--search N) tries every
+// order of the four outputs with N seeds and keeps the smallest, then shallowest,
+// circuit, and kChosenSearches records its choice so that a build replays one order
+// and seed per circuit. Each finished circuit is compacted (see compact).
 
+#include "CircuitRewriter.h"
 #include "Lut3CircuitBuilder.h"
 #include "TruthTables.h"
+#include "TwoInputCircuitBuilder.h"
 #include "cipher/block/SBoxTable.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <future>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-enum class Op { Input, Not, And, Or, Xor, AndNot };
-
-struct Gate {
-    std::uint64_t table;
-    Op op;
-    int a;
-    int b;
-};
+using Gate = velk::gen::TwoInputGate;
+using Op = velk::gen::GateOp;
 
 constexpr std::uint64_t kAll = ~std::uint64_t{0};
 
 using velk::gen::inputTable;
-
-class CircuitBuilder {
-public:
-    CircuitBuilder()
-    {
-        for (int i = 0; i < 6; ++i)
-            m_gates.push_back({inputTable(i), Op::Input, i, -1});
-    }
-
-    const std::vector<Gate>& gates() const { return m_gates; }
-    std::size_t size() const { return m_gates.size(); }
-    void truncate(std::size_t n) { m_gates.resize(n); }
-
-    int build(std::uint64_t target, std::uint64_t care, unsigned freeInputs, int depth)
-    {
-        if (int g = findOne(target, care); g >= 0)
-            return g;
-        if (int g = findPair(target, care); g >= 0)
-            return g;
-        std::vector<int> candidates;
-        for (int v = 0; v < 6; ++v)
-            if ((freeInputs >> v) & 1)
-                candidates.push_back(v);
-        // Every split is tried in full down to kSearchDepth; below it each trial
-        // looks one step ahead only (greedy).
-        const bool shallow = depth >= kSearchDepth;
-        int best = -1;
-        bool bestInverted = false;
-        std::size_t bestCost = ~std::size_t{0};
-        for (int v : candidates) {
-            for (bool inverted : {false, true}) {
-                std::size_t mark = size();
-                split(target, care, freeInputs, depth, v, inverted, shallow);
-                std::size_t cost = size() - mark;
-                truncate(mark);
-                if (cost < bestCost) {
-                    bestCost = cost;
-                    best = v;
-                    bestInverted = inverted;
-                }
-            }
-        }
-        return split(target, care, freeInputs, depth, best, bestInverted, false);
-    }
-
-    // Splits tried on every input down to this depth, greedily below it: about 60
-    // gates per S-box, a few seconds of build time.
-    static constexpr int kSearchDepth = 3;
-
-    // f = f0 ^ (v & d): f0 right where v = 0, d = f ^ f0 right where v = 1.
-    // Inverted swaps the roles of v = 0 and v = 1 and uses ~v & d.
-    // A shallow trial only builds f0 and d by lookup and counts a miss as 3 gates.
-    int split(std::uint64_t target, std::uint64_t care, unsigned freeInputs, int depth, int v,
-              bool inverted, bool shallow)
-    {
-        std::uint64_t vt = m_gates[v].table;
-        std::uint64_t first = inverted ? vt : ~vt;
-        unsigned rest = freeInputs & ~(1u << v);
-        int f0;
-        if (shallow) {
-            f0 = findOne(target, care & first);
-            if (f0 < 0)
-                f0 = findPair(target, care & first);
-            if (f0 < 0) {
-                for (int i = 0; i < 3; ++i)
-                    add({0, Op::Input, -1, -1});
-                return -1;
-            }
-        } else {
-            f0 = build(target, care & first, rest, depth + 1);
-        }
-        std::uint64_t dTarget = target ^ m_gates[f0].table;
-        std::uint64_t dCare = care & ~first;
-        if ((dTarget & dCare) == 0)
-            return f0;
-        int d;
-        if (shallow) {
-            d = findOne(dTarget, dCare);
-            if (d < 0)
-                d = findPair(dTarget, dCare);
-            if (d < 0) {
-                for (int i = 0; i < 3; ++i)
-                    add({0, Op::Input, -1, -1});
-                return -1;
-            }
-        } else {
-            d = build(dTarget, dCare, rest, depth + 1);
-        }
-        int masked = inverted ? combine(Op::AndNot, v, d) : combine(Op::And, v, d);
-        return combine(Op::Xor, f0, masked);
-    }
-
-    int findOne(std::uint64_t target, std::uint64_t care)
-    {
-        for (std::size_t g = 0; g < m_gates.size(); ++g)
-            if (usable(g) && ((m_gates[g].table ^ target) & care) == 0)
-                return static_cast<int>(g);
-        return -1;
-    }
-
-    int findPair(std::uint64_t target, std::uint64_t care)
-    {
-        const std::size_t n = m_gates.size();
-        std::uint64_t t = target & care;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!usable(i))
-                continue;
-            std::uint64_t x = m_gates[i].table;
-            if (((~x ^ target) & care) == 0)
-                return combine(Op::Not, static_cast<int>(i), -1);
-            for (std::size_t j = 0; j < n; ++j) {
-                if (!usable(j) || j == i)
-                    continue;
-                std::uint64_t y = m_gates[j].table;
-                if (j > i) {
-                    if (((x & y) & care) == t)
-                        return combine(Op::And, static_cast<int>(i), static_cast<int>(j));
-                    if (((x | y) & care) == t)
-                        return combine(Op::Or, static_cast<int>(i), static_cast<int>(j));
-                    if (((x ^ y) & care) == t)
-                        return combine(Op::Xor, static_cast<int>(i), static_cast<int>(j));
-                }
-                if (((~x & y) & care) == t)
-                    return combine(Op::AndNot, static_cast<int>(i), static_cast<int>(j));
-            }
-        }
-        return -1;
-    }
-
-    bool usable(std::size_t g) const { return m_gates[g].op != Op::Input || m_gates[g].a >= 0; }
-
-    int combine(Op op, int a, int b)
-    {
-        std::uint64_t x = m_gates[a].table;
-        std::uint64_t y = b >= 0 ? m_gates[b].table : 0;
-        std::uint64_t t = 0;
-        switch (op) {
-        case Op::Not: t = ~x; break;
-        case Op::And: t = x & y; break;
-        case Op::Or: t = x | y; break;
-        case Op::Xor: t = x ^ y; break;
-        case Op::AndNot: t = ~x & y; break;
-        case Op::Input: break;
-        }
-        return add({t, op, a, b});
-    }
-
-    int add(Gate g)
-    {
-        m_gates.push_back(g);
-        return static_cast<int>(m_gates.size() - 1);
-    }
-
-    std::vector<Gate> m_gates;
-};
 
 struct Circuit {
     std::vector<Gate> gates;
@@ -217,18 +64,7 @@ std::array<std::uint64_t, 4> outputTables(const velk::SBoxTable& table, int box)
     return out;
 }
 
-std::uint64_t evaluate(Op op, std::uint64_t x, std::uint64_t y)
-{
-    switch (op) {
-    case Op::Not: return ~x;
-    case Op::And: return x & y;
-    case Op::Or: return x | y;
-    case Op::Xor: return x ^ y;
-    case Op::AndNot: return ~x & y;
-    case Op::Input: break;
-    }
-    return 0;
-}
+using velk::gen::evaluateGate;
 
 // The split search fixes each gate's operands while only part of its truth table
 // matters; once the whole circuit stands, every table is known in full. A gate
@@ -320,7 +156,7 @@ void compact(Circuit& c)
                     for (Op op : {Op::And, Op::Or, Op::Xor, Op::AndNot}) {
                         if (op != Op::AndNot && y < x)
                             continue;
-                        if (evaluate(op, c.gates[x].table, c.gates[y].table) == target) {
+                        if (evaluateGate(op, c.gates[x].table, c.gates[y].table) == target) {
                             c.gates[g] = {target, op, x, y};
                             found = true;
                             break;
@@ -363,65 +199,119 @@ void compact(Circuit& c)
     c.gates = std::move(kept);
 }
 
+// The gates the outputs need, and the longest path from an input to an output.
+struct CircuitSize {
+    int gates = 0;
+    int depth = 0;
+
+    bool operator<(const CircuitSize& other) const
+    {
+        return gates != other.gates ? gates < other.gates : depth < other.depth;
+    }
+};
+
+CircuitSize measure(const Circuit& c)
+{
+    std::vector<int> level(c.gates.size(), 0);
+    for (std::size_t g = 6; g < c.gates.size(); ++g) {
+        const Gate& gate = c.gates[g];
+        level[g] = 1 + std::max(level[gate.a], gate.b >= 0 ? level[gate.b] : 0);
+    }
+    std::vector<bool> needed(c.gates.size(), false);
+    std::vector<int> stack(c.outputs.begin(), c.outputs.end());
+    CircuitSize size;
+    for (int o : c.outputs)
+        size.depth = std::max(size.depth, level[o]);
+    while (!stack.empty()) {
+        const int g = stack.back();
+        stack.pop_back();
+        if (g < 6 || needed[g])
+            continue;
+        needed[g] = true;
+        ++size.gates;
+        stack.push_back(c.gates[g].a);
+        if (c.gates[g].b >= 0)
+            stack.push_back(c.gates[g].b);
+    }
+    return size;
+}
+
 // The order of the four outputs each circuit is built in (later outputs reuse
-// earlier gates), as the full search over all 24 orders (--all-orders) chose it:
-// with it the generator builds one order instead of 24, in seconds, and makes the
-// same circuits. A circuit missing here, or an order that no longer suits a
-// changed table, still gives a correct circuit (every one is checked), if maybe
-// a larger one; run with --all-orders then and update this table.
+// earlier gates) and the seed of its random choices, as the search over all 24
+// orders and many seeds (--search) chose them: with them the generator builds one
+// circuit instead of thousands, in seconds, and makes the same circuits. A
+// circuit missing here, or a choice that no longer suits a changed table, still
+// gives a correct circuit (every one is checked), if maybe a larger one; run with
+// --search then and update this table.
 struct ChosenOrder {
     const char* function;
     std::array<int, 4> order;
 };
 
-constexpr ChosenOrder kChosenOrders[] = {
-    {"circuitS1Velk", {0, 3, 1, 2}},
-    {"circuitS1Published", {2, 1, 3, 0}},
-    {"circuitS2", {1, 0, 3, 2}},
-    {"circuitS3", {3, 1, 0, 2}},
-    {"circuitS4", {3, 2, 1, 0}},
-    {"circuitS5", {2, 1, 0, 3}},
-    {"circuitS6", {0, 1, 2, 3}},
-    {"circuitS7", {0, 1, 2, 3}},
-    {"circuitS8", {2, 0, 1, 3}},
+struct ChosenSearch {
+    const char* function;
+    std::array<int, 4> order;
+    std::uint32_t seed;
+};
+
+constexpr ChosenSearch kChosenSearches[] = {
+    {"circuitS1Velk", {0, 3, 1, 2}, 0},
+    {"circuitS1Published", {2, 1, 3, 0}, 0},
+    {"circuitS2", {1, 0, 3, 2}, 0},
+    {"circuitS3", {3, 1, 0, 2}, 0},
+    {"circuitS4", {3, 2, 1, 0}, 0},
+    {"circuitS5", {2, 1, 0, 3}, 0},
+    {"circuitS6", {0, 1, 2, 3}, 0},
+    {"circuitS7", {0, 1, 2, 3}, 0},
+    {"circuitS8", {2, 0, 1, 3}, 0},
 };
 
 bool g_allOrders = false;
+std::uint32_t g_searchSeeds = 0;
 
-Circuit buildInOrder(const std::array<std::uint64_t, 4>& targets, const std::array<int, 4>& order)
+Circuit buildInOrder(const std::array<std::uint64_t, 4>& targets, const std::array<int, 4>& order, std::uint32_t seed)
 {
-    CircuitBuilder builder;
+    velk::gen::TwoInputCircuitBuilder builder(seed);
     std::array<int, 4> outputs{};
     for (int m : order)
-        outputs[m] = builder.build(targets[m], kAll, 0x3F, 0);
+        outputs[m] = builder.buildOutput(targets[m]);
     Circuit c{builder.gates(), outputs};
     compact(c);
+    velk::gen::rewriteCircuit(c.gates, c.outputs);
     return c;
 }
 
-// Builds the circuit in its chosen order, or tries every order and keeps the
-// smallest (printing the order for kChosenOrders).
+// Builds the circuit by its recorded choices, or tries every order with seeds
+// 0 .. --search - 1 and keeps the smallest, then the shallowest (printing the
+// choice for kChosenSearches).
 Circuit buildCircuit(const std::string& function, const std::array<std::uint64_t, 4>& targets)
 {
-    const ChosenOrder* chosen = nullptr;
-    for (const ChosenOrder& c : kChosenOrders)
+    const ChosenSearch* chosen = nullptr;
+    for (const ChosenSearch& c : kChosenSearches)
         if (function == c.function)
             chosen = &c;
+    if (chosen && g_searchSeeds == 0)
+        return buildInOrder(targets, chosen->order, chosen->seed);
     Circuit best;
-    if (chosen && !g_allOrders) {
-        best = buildInOrder(targets, chosen->order);
-    } else {
+    CircuitSize bestSize{1 << 20, 0};
+    std::array<int, 4> bestOrder{};
+    std::uint32_t bestSeed = 0;
+    const std::uint32_t seeds = std::max<std::uint32_t>(g_searchSeeds, 1);
+    for (std::uint32_t seed = 0; seed < seeds; ++seed) {
         std::array<int, 4> order = {0, 1, 2, 3};
-        std::array<int, 4> bestOrder = order;
         do {
-            Circuit c = buildInOrder(targets, order);
-            if (best.gates.empty() || c.gates.size() < best.gates.size()) {
+            Circuit c = buildInOrder(targets, order, seed);
+            const CircuitSize size = measure(c);
+            if (size < bestSize) {
                 best = std::move(c);
+                bestSize = size;
                 bestOrder = order;
+                bestSeed = seed;
+                std::fprintf(stderr, "    {\"%s\", {%d, %d, %d, %d}, %u}, // %d gates, depth %d\n", function.c_str(),
+                             bestOrder[0], bestOrder[1], bestOrder[2], bestOrder[3], bestSeed, bestSize.gates,
+                             bestSize.depth);
             }
         } while (std::next_permutation(order.begin(), order.end()));
-        std::fprintf(stderr, "    {\"%s\", {%d, %d, %d, %d}},\n", function.c_str(), bestOrder[0], bestOrder[1],
-                     bestOrder[2], bestOrder[3]);
     }
     return best;
 }
@@ -506,7 +396,7 @@ int emit(std::ostream& out, const std::string& function, const Circuit& c)
     std::vector<bool> placed(c.gates.size(), false);
     const std::vector<int> order = evaluationOrder(c, placed);
     const int gates = static_cast<int>(std::count(placed.begin(), placed.end(), true));
-    out << "// " << gates << " gates\n";
+    out << "// " << gates << " gates, depth " << measure(c).depth << "\n";
     out << "template <class V>\ninline void " << function
         << "(V a0, V a1, V a2, V a3, V a4, V a5, V& o0, V& o1, V& o2, V& o3)\n{\n";
     std::vector<bool> written(4, false);
@@ -595,16 +485,29 @@ CircuitText buildCircuits(const std::string& function, const std::array<std::uin
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--all-orders") {
-        g_allOrders = true;
-        --argc;
-        ++argv;
+    // --all-orders: every output order of both kinds of circuit, seed 0;
+    // --search N: every order of the two-input circuits with seeds 0 .. N - 1, on
+    // two threads, so that the search leaves the rest of the machine alone.
+    std::string outputPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--all-orders") {
+            g_allOrders = true;
+            g_searchSeeds = std::max<std::uint32_t>(g_searchSeeds, 1);
+        } else if (arg == "--search" && i + 1 < argc) {
+            g_searchSeeds = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (outputPath.empty() && arg.rfind("--", 0) != 0) {
+            outputPath = arg;
+        } else {
+            outputPath.clear();
+            break;
+        }
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s [--all-orders] OUTPUT\n", argv[0]);
+    if (outputPath.empty()) {
+        std::fprintf(stderr, "usage: %s [--all-orders] [--search SEEDS] OUTPUT\n", argv[0]);
         return 2;
     }
-    std::ofstream out(argv[1]);
+    std::ofstream out(outputPath);
     out << "// Generated by SBoxCircuitGenerator from SBoxTable.cpp; do not edit.\n"
            "// Each function XORs the four outputs (first output bit in o0) of one S-box\n"
            "// into o0..o3 for the six input bits a0..a5 (a0 the group's first bit).\n\n";
@@ -615,11 +518,11 @@ int main(int argc, char** argv)
     const Set sets[] = {{"Velk", velk::velkSBoxes()}, {"Published", velk::publishedSBoxes()}};
 
     // The circuits of the S-boxes the two tables share, and of both versions of
-    // those they do not; each searched on a thread of its own.
+    // those they do not.
     struct Job {
         std::string function;
         std::array<std::uint64_t, 4> targets;
-        std::future<CircuitText> text;
+        CircuitText text;
     };
     std::vector<Job> jobs;
     std::string dispatch[2];
@@ -638,12 +541,20 @@ int main(int argc, char** argv)
             lut3Dispatch[s] += prefix + "lut3" + function + arguments;
         }
     }
-    for (Job& job : jobs)
-        job.text = std::async(std::launch::async, buildCircuits, job.function, job.targets);
+    const std::size_t threads = g_searchSeeds > 0 ? 2 : jobs.size();
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (std::size_t w = 0; w < threads; ++w)
+        workers.emplace_back([&] {
+            for (std::size_t j; (j = next++) < jobs.size();)
+                jobs[j].text = buildCircuits(jobs[j].function, jobs[j].targets);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
     int total = 0;
     int lut3Total = 0;
     for (Job& job : jobs) {
-        const CircuitText text = job.text.get();
+        const CircuitText& text = job.text;
         if (!text.error.empty()) {
             std::fprintf(stderr, "%s\n", text.error.c_str());
             return 1;

@@ -1,0 +1,60 @@
+#pragma once
+
+// Boolean circuits of two-input gates (AND, OR, XOR, AND-NOT = ~a & b, NOT) for one
+// S-box output at a time, sharing the gates of the outputs built before.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace velk::gen {
+
+enum class GateOp { Input, Not, And, Or, Xor, AndNot };
+
+/// One signal: a primary input (`a` its index, `b` = -1) or a gate over one or two
+/// earlier signals, with its value over the 64 input combinations.
+struct TwoInputGate {
+    std::uint64_t table;
+    GateOp op;
+    int a;
+    int b;
+};
+
+/// The value of `op` over signal values x and y (AND-NOT is ~x & y).
+std::uint64_t evaluateGate(GateOp op, std::uint64_t x, std::uint64_t y);
+
+/// Builds the outputs of one circuit one after another; each new output may read
+/// every signal built for the outputs before it.
+class TwoInputCircuitBuilder {
+public:
+    /// `seed` 0 takes the first of equally good choices everywhere; any other seed
+    /// breaks near-ties at random, so that restarts explore other circuits while
+    /// each seed always gives the same one.
+    explicit TwoInputCircuitBuilder(std::uint32_t seed);
+
+    /// Adds gates that compute `target` (exactly, on all 64 combinations) and returns
+    /// the signal that carries it.
+    int buildOutput(std::uint64_t target);
+
+    const std::vector<TwoInputGate>& gates() const { return m_gates; }
+
+private:
+    struct Split;
+
+    int build(std::uint64_t target, std::uint64_t care, int depth);
+    int findOne(std::uint64_t target, std::uint64_t care) const;
+    int findPair(std::uint64_t target, std::uint64_t care);
+    int findTriple(std::uint64_t target, std::uint64_t care);
+    bool findPairCost(std::uint64_t target, std::uint64_t care) const;
+    int estimateCost(const Split& split, std::uint64_t care);
+    int applySplit(const Split& split, std::uint64_t target, std::uint64_t care, int depth);
+    int lookUp(std::uint64_t target, std::uint64_t care, int depth);
+    int combine(GateOp op, int a, int b);
+    std::uint32_t nextRandom();
+
+    std::vector<TwoInputGate> m_gates;
+    std::uint32_t m_seed;
+    std::uint64_t m_state;
+};
+
+} // namespace velk::gen
