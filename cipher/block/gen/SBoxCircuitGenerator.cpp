@@ -12,10 +12,14 @@
 // inner does not depend on B, A alone must give f; elsewhere A and B together. Every
 // split is ranked by a look-ahead that looks its two halves up; the best few at the
 // top levels are built in full and the smallest kept, deeper ones take the best.
-// Ties are broken by a seeded random choice; the search (--search N) tries every
-// order of the four outputs with N seeds and keeps the smallest, then shallowest,
-// circuit, and kChosenSearches records its choice so that a build replays one order
-// and seed per circuit. Each finished circuit is compacted (see compact).
+// The four outputs may be made to split first (and each half next) on the same
+// input, so that their halves live in the same part of the input space and share
+// gates (S4 drops from 52 gates to 40 so). Ties are broken by a seeded random
+// choice. The search (--search N) tries every order of the four outputs with each
+// such plan and, under the best plan, N - 1 further seeds, and keeps the smallest,
+// then shallowest, circuit; kChosenSearches records its choice so that a build
+// replays one order, plan and seed per circuit. Each finished circuit is compacted
+// (see compact).
 
 #include "Lut3CircuitBuilder.h"
 #include "TruthTables.h"
@@ -247,30 +251,35 @@ struct ChosenOrder {
     std::array<int, 4> order;
 };
 
+using velk::gen::TwoInputCircuitBuilder;
+
 struct ChosenSearch {
     const char* function;
     std::array<int, 4> order;
+    TwoInputCircuitBuilder::SplitPlan plan;
     std::uint32_t seed;
 };
 
 constexpr ChosenSearch kChosenSearches[] = {
-    {"circuitS1Velk", {0, 3, 1, 2}, 0},
-    {"circuitS1Published", {2, 1, 3, 0}, 0},
-    {"circuitS2", {1, 0, 3, 2}, 0},
-    {"circuitS3", {3, 1, 0, 2}, 0},
-    {"circuitS4", {3, 2, 1, 0}, 0},
-    {"circuitS5", {2, 1, 0, 3}, 0},
-    {"circuitS6", {0, 1, 2, 3}, 0},
-    {"circuitS7", {0, 1, 2, 3}, 0},
-    {"circuitS8", {2, 0, 1, 3}, 0},
+    {"circuitS1Velk", {0, 3, 1, 2}, {-1, -1}, 0},
+    {"circuitS1Published", {3, 0, 2, 1}, {-1, -1}, 0},
+    {"circuitS2", {1, 0, 3, 2}, {0, -1}, 0},
+    {"circuitS3", {0, 1, 3, 2}, {-1, -1}, 0},
+    {"circuitS4", {0, 1, 3, 2}, {5, -1}, 0},
+    {"circuitS5", {2, 1, 3, 0}, {-1, -1}, 0},
+    {"circuitS6", {3, 0, 1, 2}, {-1, -1}, 0},
+    {"circuitS7", {1, 0, 2, 3}, {5, -1}, 0},
+    {"circuitS8", {1, 0, 2, 3}, {5, -1}, 0},
 };
 
 bool g_allOrders = false;
 std::uint32_t g_searchSeeds = 0;
+std::string g_only;
 
-Circuit buildInOrder(const std::array<std::uint64_t, 4>& targets, const std::array<int, 4>& order, std::uint32_t seed)
+Circuit buildInOrder(const std::array<std::uint64_t, 4>& targets, const std::array<int, 4>& order,
+                     TwoInputCircuitBuilder::SplitPlan plan, std::uint32_t seed)
 {
-    velk::gen::TwoInputCircuitBuilder builder(seed);
+    TwoInputCircuitBuilder builder(seed, plan);
     std::array<int, 4> outputs{};
     for (int m : order)
         outputs[m] = builder.buildOutput(targets[m]);
@@ -279,9 +288,35 @@ Circuit buildInOrder(const std::array<std::uint64_t, 4>& targets, const std::arr
     return c;
 }
 
-// Builds the circuit by its recorded choices, or tries every order with seeds
-// 0 .. --search - 1 and keeps the smallest, then the shallowest (printing the
-// choice for kChosenSearches).
+// The smallest, then shallowest, circuit found so far, and the choice that made it.
+struct SearchBest {
+    Circuit circuit;
+    CircuitSize size{1 << 20, 0};
+    std::array<int, 4> order{};
+    TwoInputCircuitBuilder::SplitPlan plan{-1, -1};
+    std::uint32_t seed = 0;
+};
+
+void tryEveryOrder(const std::string& function, const std::array<std::uint64_t, 4>& targets,
+                   TwoInputCircuitBuilder::SplitPlan plan, std::uint32_t seed, SearchBest& best)
+{
+    std::array<int, 4> order = {0, 1, 2, 3};
+    do {
+        Circuit c = buildInOrder(targets, order, plan, seed);
+        const CircuitSize size = measure(c);
+        if (size < best.size) {
+            best = {std::move(c), size, order, plan, seed};
+            std::fprintf(stderr, "    {\"%s\", {%d, %d, %d, %d}, {%d, %d}, %u}, // %d gates, depth %d\n",
+                         function.c_str(), order[0], order[1], order[2], order[3], plan[0], plan[1], seed,
+                         size.gates, size.depth);
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// Builds the circuit by its recorded choices, or searches: every output order with
+// each first split input (or none fixed), then each second split input under the
+// best first one, then seeds 1 .. --search - 1 under the best plan (printing
+// each better choice for kChosenSearches).
 Circuit buildCircuit(const std::string& function, const std::array<std::uint64_t, 4>& targets)
 {
     const ChosenSearch* chosen = nullptr;
@@ -289,29 +324,32 @@ Circuit buildCircuit(const std::string& function, const std::array<std::uint64_t
         if (function == c.function)
             chosen = &c;
     if (chosen && g_searchSeeds == 0)
-        return buildInOrder(targets, chosen->order, chosen->seed);
-    Circuit best;
-    CircuitSize bestSize{1 << 20, 0};
-    std::array<int, 4> bestOrder{};
-    std::uint32_t bestSeed = 0;
-    const std::uint32_t seeds = std::max<std::uint32_t>(g_searchSeeds, 1);
-    for (std::uint32_t seed = 0; seed < seeds; ++seed) {
-        std::array<int, 4> order = {0, 1, 2, 3};
-        do {
-            Circuit c = buildInOrder(targets, order, seed);
-            const CircuitSize size = measure(c);
-            if (size < bestSize) {
-                best = std::move(c);
-                bestSize = size;
-                bestOrder = order;
-                bestSeed = seed;
-                std::fprintf(stderr, "    {\"%s\", {%d, %d, %d, %d}, %u}, // %d gates, depth %d\n", function.c_str(),
-                             bestOrder[0], bestOrder[1], bestOrder[2], bestOrder[3], bestSeed, bestSize.gates,
-                             bestSize.depth);
-            }
-        } while (std::next_permutation(order.begin(), order.end()));
+        return buildInOrder(targets, chosen->order, chosen->plan, chosen->seed);
+    SearchBest best;
+    std::vector<std::pair<CircuitSize, int>> firsts;
+    for (int first = -1; first < 6; ++first) {
+        SearchBest trial;
+        tryEveryOrder(function, targets, {first, -1}, 0, trial);
+        firsts.push_back({trial.size, first});
+        if (trial.size < best.size)
+            best = std::move(trial);
     }
-    return best;
+    std::sort(firsts.begin(), firsts.end());
+    for (std::size_t k = 0; k < 1 && k < firsts.size(); ++k) {
+        const int first = firsts[k].second;
+        if (first < 0)
+            continue;
+        for (int second = 0; second < 6; ++second)
+            if (second != first)
+                tryEveryOrder(function, targets, {first, second}, 0, best);
+    }
+    const TwoInputCircuitBuilder::SplitPlan plan = best.plan;
+    for (std::uint32_t seed = 1; seed < g_searchSeeds; ++seed)
+        tryEveryOrder(function, targets, plan, seed, best);
+    std::fprintf(stderr, "chosen: {\"%s\", {%d, %d, %d, %d}, {%d, %d}, %u}, // %d gates, depth %d\n", function.c_str(),
+                 best.order[0], best.order[1], best.order[2], best.order[3], best.plan[0], best.plan[1], best.seed,
+                 best.size.gates, best.size.depth);
+    return best.circuit;
 }
 
 bool check(const Circuit& c, const std::array<std::uint64_t, 4>& targets)
@@ -484,14 +522,17 @@ CircuitText buildCircuits(const std::string& function, const std::array<std::uin
 int main(int argc, char** argv)
 {
     // --all-orders: every output order of both kinds of circuit, seed 0;
-    // --search N: every order of the two-input circuits with seeds 0 .. N - 1, on
-    // two threads, so that the search leaves the rest of the machine alone.
+    // --search N: the search for the two-input circuits (see buildCircuit), on two
+    // threads, so that it leaves the rest of the machine alone; --only FUNCTION
+    // searches one circuit (the file written then holds that circuit alone).
     std::string outputPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--all-orders") {
             g_allOrders = true;
             g_searchSeeds = std::max<std::uint32_t>(g_searchSeeds, 1);
+        } else if (arg == "--only" && i + 1 < argc) {
+            g_only = argv[++i];
         } else if (arg == "--search" && i + 1 < argc) {
             g_searchSeeds = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (outputPath.empty() && arg.rfind("--", 0) != 0) {
@@ -502,7 +543,7 @@ int main(int argc, char** argv)
         }
     }
     if (outputPath.empty()) {
-        std::fprintf(stderr, "usage: %s [--all-orders] [--search SEEDS] OUTPUT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--all-orders] [--search SEEDS] [--only FUNCTION] OUTPUT\n", argv[0]);
         return 2;
     }
     std::ofstream out(outputPath);
@@ -530,7 +571,7 @@ int main(int argc, char** argv)
                                  sets[1].table.begin() + 64 * box);
         for (int s = 0; s < 2; ++s) {
             std::string function = "circuitS" + std::to_string(box + 1) + (shared ? "" : sets[s].suffix);
-            if (!shared || s == 0)
+            if ((!shared || s == 0) && (g_only.empty() || function == g_only))
                 jobs.push_back({function, outputTables(sets[s].table, box), {}});
             const std::string prefix = "    " + std::string(box ? "else " : "") + "if constexpr (Box == "
                                      + std::to_string(box) + ")\n        ";

@@ -67,8 +67,9 @@ struct TwoInputCircuitBuilder::Split {
     std::uint64_t ok[2][2];
 };
 
-TwoInputCircuitBuilder::TwoInputCircuitBuilder(std::uint32_t seed)
-    : m_seed(seed)
+TwoInputCircuitBuilder::TwoInputCircuitBuilder(std::uint32_t seed, SplitPlan plan)
+    : m_plan(plan)
+    , m_seed(seed)
     , m_state(0x9E3779B97F4A7C15ull * (seed + 1))
 {
     for (int i = 0; i < 6; ++i) {
@@ -154,51 +155,69 @@ bool TwoInputCircuitBuilder::findPairCost(std::uint64_t target, std::uint64_t ca
     return false;
 }
 
+void TwoInputCircuitBuilder::updatePairs()
+{
+    // The cache holds every one-gate function of the signals 0 .. m_pairGates - 1,
+    // those of signal k after those of the signals before it; signals that changed
+    // since (the search takes gates back and builds others) drop their part.
+    const int n = static_cast<int>(m_gates.size());
+    int valid = 0;
+    while (valid < m_pairGates && valid < n && m_pairSources[valid].table == m_gates[valid].table
+           && m_pairSources[valid].op == m_gates[valid].op && m_pairSources[valid].a == m_gates[valid].a
+           && m_pairSources[valid].b == m_gates[valid].b)
+        ++valid;
+    m_pairs.resize(valid > 0 ? m_pairEnds[valid - 1] : 0);
+    m_pairSources.resize(valid);
+    m_pairEnds.resize(valid);
+    for (int k = valid; k < n; ++k) {
+        const std::uint64_t y = m_gates[k].table;
+        m_pairs.push_back({~y, GateOp::Not, k, -1});
+        for (int i = 0; i < k; ++i) {
+            const std::uint64_t x = m_gates[i].table;
+            m_pairs.push_back({x & y, GateOp::And, i, k});
+            m_pairs.push_back({x | y, GateOp::Or, i, k});
+            m_pairs.push_back({x ^ y, GateOp::Xor, i, k});
+            m_pairs.push_back({~x & y, GateOp::AndNot, i, k});
+            m_pairs.push_back({x & ~y, GateOp::AndNot, k, i});
+        }
+        m_pairSources.push_back(m_gates[k]);
+        m_pairEnds.push_back(m_pairs.size());
+    }
+    m_pairGates = n;
+}
+
 // Two new gates over three existing signals: op2(op1(x, y), z), or NOT of one gate.
 int TwoInputCircuitBuilder::findTriple(std::uint64_t target, std::uint64_t care)
 {
-    struct Entry {
-        std::uint64_t table;
-        GateOp op;
-        int a;
-        int b;
-    };
+    updatePairs();
     const int n = static_cast<int>(m_gates.size());
-    std::vector<Entry> pairs;
-    pairs.reserve(static_cast<std::size_t>(n) * n * 5 / 2);
-    for (int i = 0; i < n; ++i) {
-        const std::uint64_t x = m_gates[i].table;
-        pairs.push_back({~x, GateOp::Not, i, -1});
-        for (int j = 0; j < n; ++j) {
-            if (j == i)
-                continue;
-            const std::uint64_t y = m_gates[j].table;
-            if (j > i) {
-                pairs.push_back({x & y, GateOp::And, i, j});
-                pairs.push_back({x | y, GateOp::Or, i, j});
-                pairs.push_back({x ^ y, GateOp::Xor, i, j});
-            }
-            pairs.push_back({~x & y, GateOp::AndNot, i, j});
+    auto make = [&](const PairGate& e) { return combine(e.op, e.a, e.b); };
+    // op1(x, y) ^ z: the signals by their value on the care set, looked up for each
+    // pair instead of the other way round (far fewer signals than pairs).
+    std::vector<std::pair<std::uint64_t, int>> byValue;
+    byValue.reserve(static_cast<std::size_t>(n));
+    for (int z = 0; z < n; ++z)
+        byValue.push_back({m_gates[z].table & care, z});
+    std::sort(byValue.begin(), byValue.end());
+    const std::uint64_t t = target & care;
+    for (const PairGate& e : m_pairs) {
+        if ((~e.table & care) == t)
+            return combine(GateOp::Not, make(e), -1);
+        const std::uint64_t key = (e.table ^ target) & care;
+        auto it = std::lower_bound(byValue.begin(), byValue.end(), std::pair<std::uint64_t, int>{key, -1});
+        if (it != byValue.end() && it->first == key) {
+            const int z = it->second;
+            return combine(GateOp::Xor, make(e), z);
         }
     }
-    auto make = [&](const Entry& e) { return combine(e.op, e.a, e.b); };
-    std::unordered_map<std::uint64_t, int> byValue;
-    byValue.reserve(pairs.size() * 2);
-    for (std::size_t k = 0; k < pairs.size(); ++k)
-        byValue.emplace(pairs[k].table & care, static_cast<int>(k));
-    if (auto it = byValue.find(~target & care); it != byValue.end())
-        return combine(GateOp::Not, make(pairs[it->second]), -1);
-    const std::uint64_t t = target & care;
     for (int z = 0; z < n; ++z) {
         const std::uint64_t zt = m_gates[z].table;
-        if (auto it = byValue.find((target ^ zt) & care); it != byValue.end())
-            return combine(GateOp::Xor, make(pairs[it->second]), z);
         const bool covers = (t & ~zt) == 0;          // z is 1 wherever f is
         const bool within = (zt & care & ~t) == 0;   // z is 0 wherever f is
         const bool disjoint = (zt & t) == 0;         // z is 0 wherever f is 1
         if (!covers && !within && !disjoint)
             continue;
-        for (const Entry& e : pairs) {
+        for (const PairGate& e : m_pairs) {
             const std::uint64_t u = e.table;
             if (covers && ((u ^ target) & care & zt) == 0)
                 return combine(GateOp::And, make(e), z);
@@ -305,6 +324,8 @@ int TwoInputCircuitBuilder::build(std::uint64_t target, std::uint64_t care, int 
 
     std::vector<Split> splits;
     for (int s = 0; s < 6; ++s) {
+        if (depth < kPlannedLevels && m_plan[depth] >= 0 && s != m_plan[depth])
+            continue;
         const std::uint64_t st = m_gates[s].table;
         const std::uint64_t region = care & st;
         if (region == 0 || region == care)
