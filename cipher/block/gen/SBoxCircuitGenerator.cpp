@@ -7,18 +7,23 @@
 // truth table (one uint64_t), built one output after another so that later outputs
 // reuse earlier gates. A function, of which only the "care" places matter, is looked
 // for among the signals built so far, then as one new gate over two of them, then
-// (near the top) as two new gates over three. Failing that it is split on an input s
-// as f = A ^ inner or f = A | inner, inner one of s & B, s | B, ~s & B, B & ~s: where
-// inner does not depend on B, A alone must give f; elsewhere A and B together. Every
-// split is ranked by a look-ahead that looks its two halves up; the best few at the
-// top levels are built in full and the smallest kept, deeper ones take the best.
-// The four outputs may be made to split first (and each half next) on the same
-// input, so that their halves live in the same part of the input space and share
-// gates (S4 drops from 52 gates to 40 so). Ties are broken by a seeded random
-// choice. The search (--search N) tries every order of the four outputs with each
-// such plan and, under the best plan, N - 1 further seeds, and keeps the smallest,
-// then shallowest, circuit; kChosenSearches records its choice so that a build
-// replays one order, plan and seed per circuit. Each finished circuit is compacted
+// (in the upper levels) as two new gates over three. Failing that it is split on a
+// signal s as f = A ^ inner or f = A | inner, inner one of s & B, s | B, ~s & B,
+// B & ~s: where inner does not depend on B, A alone must give f; elsewhere A and B
+// together. s is an input, or in the top two levels also a signal built before, so
+// that an output can split where an earlier one did. A look-ahead ranks the splits
+// by looking their halves up; the best few in the upper levels are built in full
+// and the smallest kept, deeper levels take the best. The four outputs may also be
+// made to split first (and each half next) on the same input, so that their halves
+// lie in the same part of the input space and share gates (S4 drops from 52 gates
+// to 40 so). Seeds other than 0 break ties at random and jitter the look-ahead.
+//
+// The search (--search N) tries every order of the four outputs with each such
+// plan, then N - 1 further seeds under the best plan, and last the best choice
+// with each output's top split judged by the later outputs built after it; it keeps
+// the smallest circuit, on equal gates the shallowest (the bitsliced rounds wait
+// on the longest chain). kChosenSearches records the choice, so that a build
+// replays one circuit per S-box, in seconds. Each finished circuit is compacted
 // (see compact).
 
 #include "Lut3CircuitBuilder.h"
@@ -78,10 +83,10 @@ using velk::gen::evaluateGate;
 // which each comes after its operands.
 void compact(Circuit& c)
 {
-    const int n = static_cast<int>(c.gates.size());
-    std::vector<bool> dead(n, false);
+    std::vector<bool> dead(c.gates.size(), false);
     for (bool changed = true; changed;) {
         changed = false;
+        const int n = static_cast<int>(c.gates.size());
         std::vector<int> uses(n, 0);
         for (int g = 6; g < n; ++g) {
             if (dead[g])
@@ -177,6 +182,7 @@ void compact(Circuit& c)
     }
     // Renumber the living gates, each after its operands (a gate may now read
     // a signal that used to come after it).
+    const int n = static_cast<int>(c.gates.size());
     std::vector<int> index(n, -1);
     std::vector<Gate> kept;
     std::function<void(int)> place = [&](int g) {
@@ -258,31 +264,48 @@ struct ChosenSearch {
     std::array<int, 4> order;
     TwoInputCircuitBuilder::SplitPlan plan;
     std::uint32_t seed;
+    bool lookAhead; ///< judge each output's top split with the later outputs built
 };
 
 constexpr ChosenSearch kChosenSearches[] = {
-    {"circuitS1Velk", {0, 3, 1, 2}, {-1, -1}, 0},
-    {"circuitS1Published", {3, 0, 2, 1}, {-1, -1}, 0},
-    {"circuitS2", {1, 0, 3, 2}, {0, -1}, 0},
-    {"circuitS3", {0, 1, 3, 2}, {-1, -1}, 0},
-    {"circuitS4", {0, 1, 3, 2}, {5, -1}, 0},
-    {"circuitS5", {2, 1, 3, 0}, {-1, -1}, 0},
-    {"circuitS6", {3, 0, 1, 2}, {-1, -1}, 0},
-    {"circuitS7", {1, 0, 2, 3}, {5, -1}, 0},
-    {"circuitS8", {1, 0, 2, 3}, {5, -1}, 0},
+    {"circuitS1Velk", {0, 3, 1, 2}, {-1, -1}, 1, false},
+    {"circuitS1Published", {3, 0, 2, 1}, {-1, -1}, 0, false},
+    {"circuitS2", {1, 0, 3, 2}, {0, -1}, 0, false},
+    {"circuitS3", {3, 0, 1, 2}, {-1, -1}, 1, false},
+    {"circuitS4", {0, 3, 2, 1}, {5, -1}, 1, false},
+    {"circuitS5", {2, 1, 3, 0}, {-1, -1}, 0, false},
+    {"circuitS6", {3, 0, 1, 2}, {-1, -1}, 0, false},
+    {"circuitS7", {1, 0, 2, 3}, {5, -1}, 0, false},
+    {"circuitS8", {1, 0, 2, 3}, {5, -1}, 0, false},
 };
 
 bool g_allOrders = false;
 std::uint32_t g_searchSeeds = 0;
-std::string g_only;
+std::vector<std::string> g_only;
+std::vector<int> g_firsts = {-1, 0, 1, 2, 3, 4, 5};
+bool g_seconds = true;
+
+std::vector<std::string> splitList(const std::string& list)
+{
+    std::vector<std::string> items;
+    std::istringstream in(list);
+    for (std::string item; std::getline(in, item, ',');)
+        items.push_back(item);
+    return items;
+}
 
 Circuit buildInOrder(const std::array<std::uint64_t, 4>& targets, const std::array<int, 4>& order,
-                     TwoInputCircuitBuilder::SplitPlan plan, std::uint32_t seed)
+                     TwoInputCircuitBuilder::SplitPlan plan, std::uint32_t seed, bool lookAhead)
 {
     TwoInputCircuitBuilder builder(seed, plan);
     std::array<int, 4> outputs{};
-    for (int m : order)
-        outputs[m] = builder.buildOutput(targets[m]);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        std::vector<std::uint64_t> later;
+        if (lookAhead)
+            for (std::size_t l = k + 1; l < order.size(); ++l)
+                later.push_back(targets[order[l]]);
+        outputs[order[k]] = builder.buildOutput(targets[order[k]], later);
+    }
     Circuit c{builder.gates(), outputs};
     compact(c);
     return c;
@@ -295,28 +318,35 @@ struct SearchBest {
     std::array<int, 4> order{};
     TwoInputCircuitBuilder::SplitPlan plan{-1, -1};
     std::uint32_t seed = 0;
+    bool lookAhead = false;
 };
+
+void report(const std::string& function, const SearchBest& best, const char* prefix)
+{
+    std::fprintf(stderr, "%s{\"%s\", {%d, %d, %d, %d}, {%d, %d}, %u, %s}, // %d gates, depth %d\n", prefix,
+                 function.c_str(), best.order[0], best.order[1], best.order[2], best.order[3], best.plan[0],
+                 best.plan[1], best.seed, best.lookAhead ? "true" : "false", best.size.gates, best.size.depth);
+}
 
 void tryEveryOrder(const std::string& function, const std::array<std::uint64_t, 4>& targets,
                    TwoInputCircuitBuilder::SplitPlan plan, std::uint32_t seed, SearchBest& best)
 {
     std::array<int, 4> order = {0, 1, 2, 3};
     do {
-        Circuit c = buildInOrder(targets, order, plan, seed);
+        Circuit c = buildInOrder(targets, order, plan, seed, false);
         const CircuitSize size = measure(c);
         if (size < best.size) {
-            best = {std::move(c), size, order, plan, seed};
-            std::fprintf(stderr, "    {\"%s\", {%d, %d, %d, %d}, {%d, %d}, %u}, // %d gates, depth %d\n",
-                         function.c_str(), order[0], order[1], order[2], order[3], plan[0], plan[1], seed,
-                         size.gates, size.depth);
+            best = {std::move(c), size, order, plan, seed, false};
+            report(function, best, "    ");
         }
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
 // Builds the circuit by its recorded choices, or searches: every output order with
 // each first split input (or none fixed), then each second split input under the
-// best first one, then seeds 1 .. --search - 1 under the best plan (printing
-// each better choice for kChosenSearches).
+// best fixed first one, then seeds 1 .. --search - 1 under the best plan, and last
+// the best choice once more with the look-ahead over later outputs, which costs
+// too much to try everywhere (printing each better choice for kChosenSearches).
 Circuit buildCircuit(const std::string& function, const std::array<std::uint64_t, 4>& targets)
 {
     const ChosenSearch* chosen = nullptr;
@@ -324,10 +354,10 @@ Circuit buildCircuit(const std::string& function, const std::array<std::uint64_t
         if (function == c.function)
             chosen = &c;
     if (chosen && g_searchSeeds == 0)
-        return buildInOrder(targets, chosen->order, chosen->plan, chosen->seed);
+        return buildInOrder(targets, chosen->order, chosen->plan, chosen->seed, chosen->lookAhead);
     SearchBest best;
     std::vector<std::pair<CircuitSize, int>> firsts;
-    for (int first = -1; first < 6; ++first) {
+    for (int first : g_firsts) {
         SearchBest trial;
         tryEveryOrder(function, targets, {first, -1}, 0, trial);
         firsts.push_back({trial.size, first});
@@ -335,20 +365,24 @@ Circuit buildCircuit(const std::string& function, const std::array<std::uint64_t
             best = std::move(trial);
     }
     std::sort(firsts.begin(), firsts.end());
-    for (std::size_t k = 0; k < 1 && k < firsts.size(); ++k) {
-        const int first = firsts[k].second;
-        if (first < 0)
+    for (const auto& [size, first] : firsts) {
+        if (first < 0 || !g_seconds)
             continue;
         for (int second = 0; second < 6; ++second)
             if (second != first)
                 tryEveryOrder(function, targets, {first, second}, 0, best);
+        break;
     }
     const TwoInputCircuitBuilder::SplitPlan plan = best.plan;
     for (std::uint32_t seed = 1; seed < g_searchSeeds; ++seed)
         tryEveryOrder(function, targets, plan, seed, best);
-    std::fprintf(stderr, "chosen: {\"%s\", {%d, %d, %d, %d}, {%d, %d}, %u}, // %d gates, depth %d\n", function.c_str(),
-                 best.order[0], best.order[1], best.order[2], best.order[3], best.plan[0], best.plan[1], best.seed,
-                 best.size.gates, best.size.depth);
+    Circuit ahead = buildInOrder(targets, best.order, best.plan, best.seed, true);
+    if (const CircuitSize size = measure(ahead); size < best.size) {
+        best.circuit = std::move(ahead);
+        best.size = size;
+        best.lookAhead = true;
+    }
+    report(function, best, "chosen: ");
     return best.circuit;
 }
 
@@ -523,8 +557,9 @@ int main(int argc, char** argv)
 {
     // --all-orders: every output order of both kinds of circuit, seed 0;
     // --search N: the search for the two-input circuits (see buildCircuit), on two
-    // threads, so that it leaves the rest of the machine alone; --only FUNCTION
-    // searches one circuit (the file written then holds that circuit alone).
+    // threads, so that it leaves the rest of the machine alone; --only F1,F2 searches
+    // those circuits alone (and writes only them), --firsts -1,0,5 tries only those
+    // first split inputs (-1: none fixed), --no-seconds fixes no second one.
     std::string outputPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -532,7 +567,13 @@ int main(int argc, char** argv)
             g_allOrders = true;
             g_searchSeeds = std::max<std::uint32_t>(g_searchSeeds, 1);
         } else if (arg == "--only" && i + 1 < argc) {
-            g_only = argv[++i];
+            g_only = splitList(argv[++i]);
+        } else if (arg == "--firsts" && i + 1 < argc) {
+            g_firsts.clear();
+            for (const std::string& item : splitList(argv[++i]))
+                g_firsts.push_back(std::atoi(item.c_str()));
+        } else if (arg == "--no-seconds") {
+            g_seconds = false;
         } else if (arg == "--search" && i + 1 < argc) {
             g_searchSeeds = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (outputPath.empty() && arg.rfind("--", 0) != 0) {
@@ -543,7 +584,7 @@ int main(int argc, char** argv)
         }
     }
     if (outputPath.empty()) {
-        std::fprintf(stderr, "usage: %s [--all-orders] [--search SEEDS] [--only FUNCTION] OUTPUT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--all-orders] [--search SEEDS] [--only F1,F2] [--firsts I1,I2] [--no-seconds] OUTPUT\n", argv[0]);
         return 2;
     }
     std::ofstream out(outputPath);
@@ -571,7 +612,7 @@ int main(int argc, char** argv)
                                  sets[1].table.begin() + 64 * box);
         for (int s = 0; s < 2; ++s) {
             std::string function = "circuitS" + std::to_string(box + 1) + (shared ? "" : sets[s].suffix);
-            if ((!shared || s == 0) && (g_only.empty() || function == g_only))
+            if ((!shared || s == 0) && (g_only.empty() || std::find(g_only.begin(), g_only.end(), function) != g_only.end()))
                 jobs.push_back({function, outputTables(sets[s].table, box), {}});
             const std::string prefix = "    " + std::string(box ? "else " : "") + "if constexpr (Box == "
                                      + std::to_string(box) + ")\n        ";

@@ -42,8 +42,11 @@ public:
     TwoInputCircuitBuilder(std::uint32_t seed, SplitPlan plan);
 
     /// Adds gates that compute `target` (exactly, on all 64 combinations) and returns
-    /// the signal that carries it.
-    int buildOutput(std::uint64_t target);
+    /// the signal that carries it. Given the outputs still to come (`later`), each
+    /// way of splitting `target` at the top is judged by the gates it and a quick
+    /// build of those outputs need together, so that an output leaves behind what
+    /// the later ones can use.
+    int buildOutput(std::uint64_t target, const std::vector<std::uint64_t>& later = {});
 
     const std::vector<TwoInputGate>& gates() const { return m_gates; }
 
@@ -72,6 +75,8 @@ private:
 
     std::vector<TwoInputGate> m_gates;
     SplitPlan m_plan;
+    std::vector<std::uint64_t> m_later;
+    bool m_lookingAhead = false;
     std::vector<PairGate> m_pairs;
     std::vector<TwoInputGate> m_pairSources;
     std::vector<std::size_t> m_pairEnds;
