@@ -273,10 +273,10 @@ constexpr ChosenSearch kChosenSearches[] = {
     {"circuitS2", {1, 0, 3, 2}, {0, -1}, 0, false},
     {"circuitS3", {3, 0, 1, 2}, {-1, -1}, 1, false},
     {"circuitS4", {0, 3, 2, 1}, {5, -1}, 1, false},
-    {"circuitS5", {2, 1, 3, 0}, {-1, -1}, 0, false},
-    {"circuitS6", {3, 0, 1, 2}, {-1, -1}, 0, false},
+    {"circuitS5", {2, 1, 3, 0}, {-1, -1}, 1, true},
+    {"circuitS6", {1, 0, 3, 2}, {-1, -1}, 0, false},
     {"circuitS7", {1, 0, 2, 3}, {5, -1}, 0, false},
-    {"circuitS8", {1, 0, 2, 3}, {5, -1}, 0, false},
+    {"circuitS8", {3, 1, 0, 2}, {5, -1}, 1, true},
 };
 
 bool g_allOrders = false;
