@@ -16,15 +16,15 @@
 // and the smallest kept, deeper levels take the best. The four outputs may also be
 // made to split first (and each half next) on the same input, so that their halves
 // lie in the same part of the input space and share gates (S4 drops from 52 gates
-// to 40 so). Seeds other than 0 break ties at random and jitter the look-ahead.
+// to about 40 so). Seeds other than 0 break ties at random and jitter the look-ahead.
 //
 // The search (--search N) tries every order of the four outputs with each such
 // plan, then N - 1 further seeds under the best plan, and last the best choice
 // with each output's top split judged by the later outputs built after it; it keeps
 // the smallest circuit, on equal gates the shallowest (the bitsliced rounds wait
 // on the longest chain). kChosenSearches records the choice, so that a build
-// replays one circuit per S-box, in seconds. Each finished circuit is compacted
-// (see compact).
+// replays one circuit per S-box: about a minute of CPU, where the search takes
+// about an hour. Each finished circuit is compacted (see compact).
 
 #include "Lut3CircuitBuilder.h"
 #include "TruthTables.h"
