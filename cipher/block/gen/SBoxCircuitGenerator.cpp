@@ -7,15 +7,24 @@
 // truth table (one uint64_t), built one output after another so that later outputs
 // reuse earlier gates. A function, of which only the "care" places matter, is looked
 // for among the signals built so far, then as one new gate over two of them, then
-// (near the top) as two new gates over three. Failing that it is split on an input s
-// as f = A ^ inner or f = A | inner, inner one of s & B, s | B, ~s & B, B & ~s: where
-// inner does not depend on B, A alone must give f; elsewhere A and B together. Every
-// split is ranked by a look-ahead that looks its two halves up; the best few at the
-// top levels are built in full and the smallest kept, deeper ones take the best.
-// Ties are broken by a seeded random choice; the search (--search N) tries every
-// order of the four outputs with N seeds and keeps the smallest, then shallowest,
-// circuit, and kChosenSearches records its choice so that a build replays one order
-// and seed per circuit. Each finished circuit is compacted (see compact).
+// (in the upper levels) as two new gates over three. Failing that it is split on a
+// signal s as f = A ^ inner or f = A | inner, inner one of s & B, s | B, ~s & B,
+// B & ~s: where inner does not depend on B, A alone must give f; elsewhere A and B
+// together. s is an input, or in the top two levels also a signal built before, so
+// that an output can split where an earlier one did. A look-ahead ranks the splits
+// by looking their halves up; the best few in the upper levels are built in full
+// and the smallest kept, deeper levels take the best. The four outputs may also be
+// made to split first (and each half next) on the same input, so that their halves
+// lie in the same part of the input space and share gates (S4 drops from 52 gates
+// to about 40 so). Seeds other than 0 break ties at random and jitter the look-ahead.
+//
+// The search (--search N) tries every order of the four outputs with each such
+// plan, then N - 1 further seeds under the best plan, and last the best choice
+// with each output's top split judged by the later outputs built after it; it keeps
+// the smallest circuit, on equal gates the shallowest (the bitsliced rounds wait
+// on the longest chain). kChosenSearches records the choice, so that a build
+// replays one circuit per S-box: about a minute of CPU, where the search takes
+// about an hour. Each finished circuit is compacted (see compact).
 
 #include "CircuitRewriter.h"
 #include "Lut3CircuitBuilder.h"
@@ -75,10 +84,10 @@ using velk::gen::evaluateGate;
 // which each comes after its operands.
 void compact(Circuit& c)
 {
-    const int n = static_cast<int>(c.gates.size());
-    std::vector<bool> dead(n, false);
+    std::vector<bool> dead(c.gates.size(), false);
     for (bool changed = true; changed;) {
         changed = false;
+        const int n = static_cast<int>(c.gates.size());
         std::vector<int> uses(n, 0);
         for (int g = 6; g < n; ++g) {
             if (dead[g])
@@ -174,6 +183,7 @@ void compact(Circuit& c)
     }
     // Renumber the living gates, each after its operands (a gate may now read
     // a signal that used to come after it).
+    const int n = static_cast<int>(c.gates.size());
     std::vector<int> index(n, -1);
     std::vector<Gate> kept;
     std::function<void(int)> place = [&](int g) {
@@ -248,42 +258,97 @@ struct ChosenOrder {
     std::array<int, 4> order;
 };
 
+using velk::gen::TwoInputCircuitBuilder;
+
 struct ChosenSearch {
     const char* function;
     std::array<int, 4> order;
+    TwoInputCircuitBuilder::SplitPlan plan;
     std::uint32_t seed;
+    bool lookAhead; ///< judge each output's top split with the later outputs built
 };
 
 constexpr ChosenSearch kChosenSearches[] = {
-    {"circuitS1Velk", {0, 3, 1, 2}, 0},
-    {"circuitS1Published", {2, 1, 3, 0}, 0},
-    {"circuitS2", {1, 0, 3, 2}, 0},
-    {"circuitS3", {3, 1, 0, 2}, 0},
-    {"circuitS4", {3, 2, 1, 0}, 0},
-    {"circuitS5", {2, 1, 0, 3}, 0},
-    {"circuitS6", {0, 1, 2, 3}, 0},
-    {"circuitS7", {0, 1, 2, 3}, 0},
-    {"circuitS8", {2, 0, 1, 3}, 0},
+    {"circuitS1Velk", {0, 3, 1, 2}, {-1, -1}, 1, false},
+    {"circuitS1Published", {3, 0, 2, 1}, {-1, -1}, 0, false},
+    {"circuitS2", {1, 0, 3, 2}, {0, -1}, 0, false},
+    {"circuitS3", {3, 0, 1, 2}, {-1, -1}, 1, false},
+    {"circuitS4", {0, 3, 2, 1}, {5, -1}, 1, false},
+    {"circuitS5", {2, 1, 3, 0}, {-1, -1}, 1, true},
+    {"circuitS6", {1, 0, 3, 2}, {-1, -1}, 0, false},
+    {"circuitS7", {1, 0, 2, 3}, {5, -1}, 0, false},
+    {"circuitS8", {3, 1, 0, 2}, {5, -1}, 1, true},
 };
 
 bool g_allOrders = false;
 std::uint32_t g_searchSeeds = 0;
+std::vector<std::string> g_only;
+std::vector<int> g_firsts = {-1, 0, 1, 2, 3, 4, 5};
+bool g_seconds = true;
 
-Circuit buildInOrder(const std::array<std::uint64_t, 4>& targets, const std::array<int, 4>& order, std::uint32_t seed)
+std::vector<std::string> splitList(const std::string& list)
 {
-    velk::gen::TwoInputCircuitBuilder builder(seed);
+    std::vector<std::string> items;
+    std::istringstream in(list);
+    for (std::string item; std::getline(in, item, ',');)
+        items.push_back(item);
+    return items;
+}
+
+Circuit buildInOrder(const std::array<std::uint64_t, 4>& targets, const std::array<int, 4>& order,
+                     TwoInputCircuitBuilder::SplitPlan plan, std::uint32_t seed, bool lookAhead)
+{
+    TwoInputCircuitBuilder builder(seed, plan);
     std::array<int, 4> outputs{};
-    for (int m : order)
-        outputs[m] = builder.buildOutput(targets[m]);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        std::vector<std::uint64_t> later;
+        if (lookAhead)
+            for (std::size_t l = k + 1; l < order.size(); ++l)
+                later.push_back(targets[order[l]]);
+        outputs[order[k]] = builder.buildOutput(targets[order[k]], later);
+    }
     Circuit c{builder.gates(), outputs};
     compact(c);
     velk::gen::rewriteCircuit(c.gates, c.outputs);
     return c;
 }
 
-// Builds the circuit by its recorded choices, or tries every order with seeds
-// 0 .. --search - 1 and keeps the smallest, then the shallowest (printing the
-// choice for kChosenSearches).
+// The smallest, then shallowest, circuit found so far, and the choice that made it.
+struct SearchBest {
+    Circuit circuit;
+    CircuitSize size{1 << 20, 0};
+    std::array<int, 4> order{};
+    TwoInputCircuitBuilder::SplitPlan plan{-1, -1};
+    std::uint32_t seed = 0;
+    bool lookAhead = false;
+};
+
+void report(const std::string& function, const SearchBest& best, const char* prefix)
+{
+    std::fprintf(stderr, "%s{\"%s\", {%d, %d, %d, %d}, {%d, %d}, %u, %s}, // %d gates, depth %d\n", prefix,
+                 function.c_str(), best.order[0], best.order[1], best.order[2], best.order[3], best.plan[0],
+                 best.plan[1], best.seed, best.lookAhead ? "true" : "false", best.size.gates, best.size.depth);
+}
+
+void tryEveryOrder(const std::string& function, const std::array<std::uint64_t, 4>& targets,
+                   TwoInputCircuitBuilder::SplitPlan plan, std::uint32_t seed, SearchBest& best)
+{
+    std::array<int, 4> order = {0, 1, 2, 3};
+    do {
+        Circuit c = buildInOrder(targets, order, plan, seed, false);
+        const CircuitSize size = measure(c);
+        if (size < best.size) {
+            best = {std::move(c), size, order, plan, seed, false};
+            report(function, best, "    ");
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// Builds the circuit by its recorded choices, or searches: every output order with
+// each first split input (or none fixed), then each second split input under the
+// best fixed first one, then seeds 1 .. --search - 1 under the best plan, and last
+// the best choice once more with the look-ahead over later outputs, which costs
+// too much to try everywhere (printing each better choice for kChosenSearches).
 Circuit buildCircuit(const std::string& function, const std::array<std::uint64_t, 4>& targets)
 {
     const ChosenSearch* chosen = nullptr;
@@ -291,29 +356,36 @@ Circuit buildCircuit(const std::string& function, const std::array<std::uint64_t
         if (function == c.function)
             chosen = &c;
     if (chosen && g_searchSeeds == 0)
-        return buildInOrder(targets, chosen->order, chosen->seed);
-    Circuit best;
-    CircuitSize bestSize{1 << 20, 0};
-    std::array<int, 4> bestOrder{};
-    std::uint32_t bestSeed = 0;
-    const std::uint32_t seeds = std::max<std::uint32_t>(g_searchSeeds, 1);
-    for (std::uint32_t seed = 0; seed < seeds; ++seed) {
-        std::array<int, 4> order = {0, 1, 2, 3};
-        do {
-            Circuit c = buildInOrder(targets, order, seed);
-            const CircuitSize size = measure(c);
-            if (size < bestSize) {
-                best = std::move(c);
-                bestSize = size;
-                bestOrder = order;
-                bestSeed = seed;
-                std::fprintf(stderr, "    {\"%s\", {%d, %d, %d, %d}, %u}, // %d gates, depth %d\n", function.c_str(),
-                             bestOrder[0], bestOrder[1], bestOrder[2], bestOrder[3], bestSeed, bestSize.gates,
-                             bestSize.depth);
-            }
-        } while (std::next_permutation(order.begin(), order.end()));
+        return buildInOrder(targets, chosen->order, chosen->plan, chosen->seed, chosen->lookAhead);
+    SearchBest best;
+    std::vector<std::pair<CircuitSize, int>> firsts;
+    for (int first : g_firsts) {
+        SearchBest trial;
+        tryEveryOrder(function, targets, {first, -1}, 0, trial);
+        firsts.push_back({trial.size, first});
+        if (trial.size < best.size)
+            best = std::move(trial);
     }
-    return best;
+    std::sort(firsts.begin(), firsts.end());
+    for (const auto& [size, first] : firsts) {
+        if (first < 0 || !g_seconds)
+            continue;
+        for (int second = 0; second < 6; ++second)
+            if (second != first)
+                tryEveryOrder(function, targets, {first, second}, 0, best);
+        break;
+    }
+    const TwoInputCircuitBuilder::SplitPlan plan = best.plan;
+    for (std::uint32_t seed = 1; seed < g_searchSeeds; ++seed)
+        tryEveryOrder(function, targets, plan, seed, best);
+    Circuit ahead = buildInOrder(targets, best.order, best.plan, best.seed, true);
+    if (const CircuitSize size = measure(ahead); size < best.size) {
+        best.circuit = std::move(ahead);
+        best.size = size;
+        best.lookAhead = true;
+    }
+    report(function, best, "chosen: ");
+    return best.circuit;
 }
 
 bool check(const Circuit& c, const std::array<std::uint64_t, 4>& targets)
@@ -345,48 +417,69 @@ std::string name(int g)
 }
 
 // The order the gates are written in is the order the compiler keeps them in, so it
-// decides how many values are alive at once: with 16 vector registers, every
-// value beyond them is a spill. Each output is written depth first (of a gate's
-// two operands the one with more gates still to write first, as in Sethi-Ullman
-// numbering) and XORed into its slice as soon as it is known.
+// decides how many values are alive at once; with 16 vector registers, every value
+// beyond them is a spill, and on two-operand SSE2 every operand still needed after
+// a gate is a copy. List scheduling: of the gates whose operands are all written,
+// the one that ends the most live values goes next (ties: the earliest built),
+// and an output is XORed into its slice as soon as it is known. About 2 % fewer
+// instructions per round than writing each output depth first.
 std::vector<int> evaluationOrder(const Circuit& c, std::vector<bool>& placed)
 {
-    std::vector<int> order;
-    std::vector<int> outputsByIndex(c.outputs.begin(), c.outputs.end());
-    std::sort(outputsByIndex.begin(), outputsByIndex.end());
-    auto pending = [&](int g) {
-        std::vector<bool> seen(c.gates.size(), false);
-        int count = 0;
-        std::vector<int> stack = {g};
-        while (!stack.empty()) {
-            int x = stack.back();
-            stack.pop_back();
-            if (x < 6 || placed[x] || seen[x])
-                continue;
-            seen[x] = true;
-            ++count;
-            stack.push_back(c.gates[x].a);
-            if (c.gates[x].b >= 0)
-                stack.push_back(c.gates[x].b);
-        }
-        return count;
-    };
-    std::function<void(int)> visit = [&](int g) {
-        if (g < 6 || placed[g])
-            return;
-        int first = c.gates[g].a, second = c.gates[g].b;
-        if (second >= 0 && pending(second) > pending(first))
-            std::swap(first, second);
-        visit(first);
-        if (second >= 0)
-            visit(second);
-        placed[g] = true;
-        order.push_back(g);
-    };
-    for (int o : outputsByIndex) {
-        visit(o);
-        order.push_back(-1 - o); // the output's XOR
+    const int n = static_cast<int>(c.gates.size());
+    std::vector<bool> needed(n, false);
+    std::vector<int> stack(c.outputs.begin(), c.outputs.end());
+    while (!stack.empty()) {
+        int x = stack.back();
+        stack.pop_back();
+        if (x < 6 || needed[x])
+            continue;
+        needed[x] = true;
+        stack.push_back(c.gates[x].a);
+        if (c.gates[x].b >= 0)
+            stack.push_back(c.gates[x].b);
     }
+    // Reads still to come of each signal, the output XORs included.
+    std::vector<int> reads(n, 0);
+    for (int g = 6; g < n; ++g) {
+        if (!needed[g])
+            continue;
+        reads[c.gates[g].a]++;
+        if (c.gates[g].b >= 0)
+            reads[c.gates[g].b]++;
+    }
+    for (int o : c.outputs)
+        reads[o]++;
+    auto ready = [&](int x) { return x < 6 || placed[x]; };
+    std::vector<int> order;
+    for (;;) {
+        int best = -1;
+        int bestEnds = -1;
+        for (int g = 6; g < n; ++g) {
+            const Gate& gate = c.gates[g];
+            if (!needed[g] || placed[g] || !ready(gate.a) || (gate.b >= 0 && !ready(gate.b)))
+                continue;
+            int ends = reads[gate.a] == 1 ? 1 : 0;
+            if (gate.b >= 0 && gate.b != gate.a && reads[gate.b] == 1)
+                ++ends;
+            if (ends > bestEnds) {
+                bestEnds = ends;
+                best = g;
+            }
+        }
+        if (best < 0)
+            break;
+        placed[best] = true;
+        order.push_back(best);
+        reads[c.gates[best].a]--;
+        if (c.gates[best].b >= 0)
+            reads[c.gates[best].b]--;
+        if (std::find(c.outputs.begin(), c.outputs.end(), best) != c.outputs.end())
+            order.push_back(-1 - best); // the output's XOR
+    }
+    // An output that is an input signal itself has no gate to follow.
+    for (int o : c.outputs)
+        if (o < 6 && std::find(order.begin(), order.end(), -1 - o) == order.end())
+            order.push_back(-1 - o);
     return order;
 }
 
@@ -486,14 +579,24 @@ CircuitText buildCircuits(const std::string& function, const std::array<std::uin
 int main(int argc, char** argv)
 {
     // --all-orders: every output order of both kinds of circuit, seed 0;
-    // --search N: every order of the two-input circuits with seeds 0 .. N - 1, on
-    // two threads, so that the search leaves the rest of the machine alone.
+    // --search N: the search for the two-input circuits (see buildCircuit), on two
+    // threads, so that it leaves the rest of the machine alone; --only F1,F2 searches
+    // those circuits alone (and writes only them), --firsts -1,0,5 tries only those
+    // first split inputs (-1: none fixed), --no-seconds fixes no second one.
     std::string outputPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--all-orders") {
             g_allOrders = true;
             g_searchSeeds = std::max<std::uint32_t>(g_searchSeeds, 1);
+        } else if (arg == "--only" && i + 1 < argc) {
+            g_only = splitList(argv[++i]);
+        } else if (arg == "--firsts" && i + 1 < argc) {
+            g_firsts.clear();
+            for (const std::string& item : splitList(argv[++i]))
+                g_firsts.push_back(std::atoi(item.c_str()));
+        } else if (arg == "--no-seconds") {
+            g_seconds = false;
         } else if (arg == "--search" && i + 1 < argc) {
             g_searchSeeds = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (outputPath.empty() && arg.rfind("--", 0) != 0) {
@@ -504,7 +607,7 @@ int main(int argc, char** argv)
         }
     }
     if (outputPath.empty()) {
-        std::fprintf(stderr, "usage: %s [--all-orders] [--search SEEDS] OUTPUT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--all-orders] [--search SEEDS] [--only F1,F2] [--firsts I1,I2] [--no-seconds] OUTPUT\n", argv[0]);
         return 2;
     }
     std::ofstream out(outputPath);
@@ -532,7 +635,7 @@ int main(int argc, char** argv)
                                  sets[1].table.begin() + 64 * box);
         for (int s = 0; s < 2; ++s) {
             std::string function = "circuitS" + std::to_string(box + 1) + (shared ? "" : sets[s].suffix);
-            if (!shared || s == 0)
+            if ((!shared || s == 0) && (g_only.empty() || std::find(g_only.begin(), g_only.end(), function) != g_only.end()))
                 jobs.push_back({function, outputTables(sets[s].table, box), {}});
             const std::string prefix = "    " + std::string(box ? "else " : "") + "if constexpr (Box == "
                                      + std::to_string(box) + ")\n        ";

@@ -1,7 +1,6 @@
 #include "TwoInputCircuitBuilder.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace velk::gen {
 namespace {
@@ -23,11 +22,20 @@ constexpr InnerForm kInnerForms[] = {
 
 // How wide the search is at each level of splitting: the best few splits by the
 // look-ahead are built in full and the smallest kept; deeper levels take the best.
-constexpr int kBeam[] = {24, 12, 4};
+constexpr int kBeam[] = {24, 12, 8};
+
+// How wide the search is that builds the later outputs to judge a split of this
+// one (as wide as the real one: a narrower one judged worse than none).
+constexpr int kLookAheadBeam[] = {24, 12, 4};
+
+// Above this level a split may also be on a signal built before, the best few of
+// them by the look-ahead tried beside the inputs'.
+constexpr int kSignalSelectorDepth = 2;
+constexpr std::size_t kSignalBeam = 8;
 
 // Down to this level a function is also looked for as two new gates over three
 // signals; deeper, the search would take minutes for little gain.
-constexpr int kTripleDepth = 2;
+constexpr int kTripleDepth = 4;
 
 // What a half that the look-ahead cannot find is taken to cost: more the more
 // places it has to be right in.
@@ -51,7 +59,7 @@ std::uint64_t evaluateGate(GateOp op, std::uint64_t x, std::uint64_t y)
     return 0;
 }
 
-// f = outer(A, inner(s, B)) with s an input. Where inner does not depend on B
+// f = outer(A, inner(s, B)) with s an existing signal. Where inner does not depend on B
 // (s = 0 for s & B, s = 1 for s | B), A alone decides f; elsewhere A and B decide
 // it together. `swapInner` puts B first in an AND-NOT inner gate (B & ~s). A is
 // built first, asked only for the places where its value is forced; B then takes
@@ -67,8 +75,9 @@ struct TwoInputCircuitBuilder::Split {
     std::uint64_t ok[2][2];
 };
 
-TwoInputCircuitBuilder::TwoInputCircuitBuilder(std::uint32_t seed)
-    : m_seed(seed)
+TwoInputCircuitBuilder::TwoInputCircuitBuilder(std::uint32_t seed, SplitPlan plan)
+    : m_plan(plan)
+    , m_seed(seed)
     , m_state(0x9E3779B97F4A7C15ull * (seed + 1))
 {
     for (int i = 0; i < 6; ++i) {
@@ -89,9 +98,12 @@ std::uint32_t TwoInputCircuitBuilder::nextRandom()
     return static_cast<std::uint32_t>((m_state * 0x2545F4914F6CDD1Dull) >> 32);
 }
 
-int TwoInputCircuitBuilder::buildOutput(std::uint64_t target)
+int TwoInputCircuitBuilder::buildOutput(std::uint64_t target, const std::vector<std::uint64_t>& later)
 {
-    return build(target, kAll, 0);
+    m_later = later;
+    const int signal = build(target, kAll, 0);
+    m_later.clear();
+    return signal;
 }
 
 int TwoInputCircuitBuilder::combine(GateOp op, int a, int b)
@@ -154,51 +166,69 @@ bool TwoInputCircuitBuilder::findPairCost(std::uint64_t target, std::uint64_t ca
     return false;
 }
 
+void TwoInputCircuitBuilder::updatePairs()
+{
+    // The cache holds every one-gate function of the signals 0 .. m_pairGates - 1,
+    // those of signal k after those of the signals before it; signals that changed
+    // since (the search takes gates back and builds others) drop their part.
+    const int n = static_cast<int>(m_gates.size());
+    int valid = 0;
+    while (valid < m_pairGates && valid < n && m_pairSources[valid].table == m_gates[valid].table
+           && m_pairSources[valid].op == m_gates[valid].op && m_pairSources[valid].a == m_gates[valid].a
+           && m_pairSources[valid].b == m_gates[valid].b)
+        ++valid;
+    m_pairs.resize(valid > 0 ? m_pairEnds[valid - 1] : 0);
+    m_pairSources.resize(valid);
+    m_pairEnds.resize(valid);
+    for (int k = valid; k < n; ++k) {
+        const std::uint64_t y = m_gates[k].table;
+        m_pairs.push_back({~y, GateOp::Not, k, -1});
+        for (int i = 0; i < k; ++i) {
+            const std::uint64_t x = m_gates[i].table;
+            m_pairs.push_back({x & y, GateOp::And, i, k});
+            m_pairs.push_back({x | y, GateOp::Or, i, k});
+            m_pairs.push_back({x ^ y, GateOp::Xor, i, k});
+            m_pairs.push_back({~x & y, GateOp::AndNot, i, k});
+            m_pairs.push_back({x & ~y, GateOp::AndNot, k, i});
+        }
+        m_pairSources.push_back(m_gates[k]);
+        m_pairEnds.push_back(m_pairs.size());
+    }
+    m_pairGates = n;
+}
+
 // Two new gates over three existing signals: op2(op1(x, y), z), or NOT of one gate.
 int TwoInputCircuitBuilder::findTriple(std::uint64_t target, std::uint64_t care)
 {
-    struct Entry {
-        std::uint64_t table;
-        GateOp op;
-        int a;
-        int b;
-    };
+    updatePairs();
     const int n = static_cast<int>(m_gates.size());
-    std::vector<Entry> pairs;
-    pairs.reserve(static_cast<std::size_t>(n) * n * 5 / 2);
-    for (int i = 0; i < n; ++i) {
-        const std::uint64_t x = m_gates[i].table;
-        pairs.push_back({~x, GateOp::Not, i, -1});
-        for (int j = 0; j < n; ++j) {
-            if (j == i)
-                continue;
-            const std::uint64_t y = m_gates[j].table;
-            if (j > i) {
-                pairs.push_back({x & y, GateOp::And, i, j});
-                pairs.push_back({x | y, GateOp::Or, i, j});
-                pairs.push_back({x ^ y, GateOp::Xor, i, j});
-            }
-            pairs.push_back({~x & y, GateOp::AndNot, i, j});
+    auto make = [&](const PairGate& e) { return combine(e.op, e.a, e.b); };
+    // op1(x, y) ^ z: the signals by their value on the care set, looked up for each
+    // pair instead of the other way round (far fewer signals than pairs).
+    std::vector<std::pair<std::uint64_t, int>> byValue;
+    byValue.reserve(static_cast<std::size_t>(n));
+    for (int z = 0; z < n; ++z)
+        byValue.push_back({m_gates[z].table & care, z});
+    std::sort(byValue.begin(), byValue.end());
+    const std::uint64_t t = target & care;
+    for (const PairGate& e : m_pairs) {
+        if ((~e.table & care) == t)
+            return combine(GateOp::Not, make(e), -1);
+        const std::uint64_t key = (e.table ^ target) & care;
+        auto it = std::lower_bound(byValue.begin(), byValue.end(), std::pair<std::uint64_t, int>{key, -1});
+        if (it != byValue.end() && it->first == key) {
+            const int z = it->second;
+            return combine(GateOp::Xor, make(e), z);
         }
     }
-    auto make = [&](const Entry& e) { return combine(e.op, e.a, e.b); };
-    std::unordered_map<std::uint64_t, int> byValue;
-    byValue.reserve(pairs.size() * 2);
-    for (std::size_t k = 0; k < pairs.size(); ++k)
-        byValue.emplace(pairs[k].table & care, static_cast<int>(k));
-    if (auto it = byValue.find(~target & care); it != byValue.end())
-        return combine(GateOp::Not, make(pairs[it->second]), -1);
-    const std::uint64_t t = target & care;
     for (int z = 0; z < n; ++z) {
         const std::uint64_t zt = m_gates[z].table;
-        if (auto it = byValue.find((target ^ zt) & care); it != byValue.end())
-            return combine(GateOp::Xor, make(pairs[it->second]), z);
         const bool covers = (t & ~zt) == 0;          // z is 1 wherever f is
         const bool within = (zt & care & ~t) == 0;   // z is 0 wherever f is
         const bool disjoint = (zt & t) == 0;         // z is 0 wherever f is 1
         if (!covers && !within && !disjoint)
             continue;
-        for (const Entry& e : pairs) {
+        for (const PairGate& e : m_pairs) {
             const std::uint64_t u = e.table;
             if (covers && ((u ^ target) & care & zt) == 0)
                 return combine(GateOp::And, make(e), z);
@@ -215,7 +245,6 @@ int TwoInputCircuitBuilder::findTriple(std::uint64_t target, std::uint64_t care)
 
 int TwoInputCircuitBuilder::lookUp(std::uint64_t target, std::uint64_t care, int depth)
 {
-    (void)depth;
     if (int g = findOne(target, care); g >= 0)
         return g;
     if (int g = findPair(target, care); g >= 0)
@@ -303,8 +332,16 @@ int TwoInputCircuitBuilder::build(std::uint64_t target, std::uint64_t care, int 
     if (int g = lookUp(target, care, depth); g >= 0)
         return g;
 
+    // Splits on inputs, and near the top also on signals built before: an output
+    // may split where an earlier one already did.
     std::vector<Split> splits;
-    for (int s = 0; s < 6; ++s) {
+    std::vector<Split> signalSplits;
+    const bool planned = depth < kPlannedLevels && m_plan[depth] >= 0;
+    const int selectors = depth < kSignalSelectorDepth && !planned && !m_lookingAhead
+                        ? static_cast<int>(m_gates.size()) : 6;
+    for (int s = 0; s < selectors; ++s) {
+        if (planned && s != m_plan[depth])
+            continue;
         const std::uint64_t st = m_gates[s].table;
         const std::uint64_t region = care & st;
         if (region == 0 || region == care)
@@ -325,15 +362,35 @@ int TwoInputCircuitBuilder::build(std::uint64_t target, std::uint64_t care, int 
                 if ((first.one | first.zero) == care)
                     continue;
                 split.estimate = estimateCost(split, care);
+                // Other seeds also shake the look-ahead's ranking a little: it is
+                // only a guess, and the circuits that share best are seldom the
+                // ones it ranks first.
+                if (m_seed != 0)
+                    split.estimate += static_cast<int>(nextRandom() % 3);
                 split.tie = m_seed ? nextRandom() : 0;
-                splits.push_back(split);
+                (s < 6 ? splits : signalSplits).push_back(split);
             }
         }
     }
-    std::stable_sort(splits.begin(), splits.end(), [](const Split& x, const Split& y) {
+    auto byEstimate = [](const Split& x, const Split& y) {
         return x.estimate != y.estimate ? x.estimate < y.estimate : x.tie < y.tie;
-    });
+    };
+    std::stable_sort(splits.begin(), splits.end(), byEstimate);
+    std::stable_sort(signalSplits.begin(), signalSplits.end(), byEstimate);
     int width = depth < static_cast<int>(std::size(kBeam)) ? kBeam[depth] : 1;
+    if (m_lookingAhead)
+        width = depth < static_cast<int>(std::size(kLookAheadBeam)) ? kLookAheadBeam[depth] : 1;
+    // The inputs' splits come first, so that one that fails leaves room for the next.
+    if (static_cast<int>(splits.size()) > width && !signalSplits.empty()) {
+        const std::size_t keep = std::min<std::size_t>(signalSplits.size(), kSignalBeam);
+        splits.insert(splits.begin() + width, signalSplits.begin(), signalSplits.begin() + static_cast<std::ptrdiff_t>(keep));
+        width += static_cast<int>(keep);
+    } else {
+        splits.insert(splits.end(), signalSplits.begin(),
+                      signalSplits.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(signalSplits.size(), kSignalBeam)));
+    }
+    const bool judgeWithLater = depth == 0 && !m_later.empty() && !m_lookingAhead;
+    std::size_t bestCost = 0;
     const std::size_t mark = m_gates.size();
     std::vector<TwoInputGate> bestTail;
     int bestSignal = -1;
@@ -344,9 +401,20 @@ int TwoInputCircuitBuilder::build(std::uint64_t target, std::uint64_t care, int 
             ++width;
             continue;
         }
-        if (bestSignal < 0 || m_gates.size() - mark < bestTail.size()) {
+        std::size_t cost = m_gates.size() - mark;
+        if (judgeWithLater) {
+            const std::size_t own = m_gates.size();
+            m_lookingAhead = true;
+            for (std::uint64_t t : m_later)
+                build(t, kAll, 0);
+            m_lookingAhead = false;
+            cost = m_gates.size() - mark;
+            m_gates.resize(own);
+        }
+        if (bestSignal < 0 || cost < bestCost) {
             bestTail.assign(m_gates.begin() + static_cast<std::ptrdiff_t>(mark), m_gates.end());
             bestSignal = signal;
+            bestCost = cost;
         }
         m_gates.resize(mark);
     }

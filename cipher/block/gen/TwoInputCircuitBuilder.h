@@ -27,24 +27,45 @@ std::uint64_t evaluateGate(GateOp op, std::uint64_t x, std::uint64_t y);
 /// every signal built for the outputs before it.
 class TwoInputCircuitBuilder {
 public:
+    /// Levels of splitting whose input the plan may fix.
+    static constexpr int kPlannedLevels = 2;
+
+    /// The input every output splits on first, and every half of it next (-1: the
+    /// best the search finds there). Splitting all four outputs on the same inputs
+    /// puts their halves in the same part of the input space, where they share far
+    /// more gates than outputs split each their own way.
+    using SplitPlan = std::array<int, kPlannedLevels>;
+
     /// `seed` 0 takes the first of equally good choices everywhere; any other seed
-    /// breaks near-ties at random, so that restarts explore other circuits while
-    /// each seed always gives the same one.
-    explicit TwoInputCircuitBuilder(std::uint32_t seed);
+    /// breaks ties at random, so that restarts explore other circuits while each
+    /// seed always gives the same one.
+    TwoInputCircuitBuilder(std::uint32_t seed, SplitPlan plan);
 
     /// Adds gates that compute `target` (exactly, on all 64 combinations) and returns
-    /// the signal that carries it.
-    int buildOutput(std::uint64_t target);
+    /// the signal that carries it. Given the outputs still to come (`later`), each
+    /// way of splitting `target` at the top is judged by the gates it and a quick
+    /// build of those outputs need together, so that an output leaves behind what
+    /// the later ones can use.
+    int buildOutput(std::uint64_t target, const std::vector<std::uint64_t>& later = {});
 
     const std::vector<TwoInputGate>& gates() const { return m_gates; }
 
 private:
     struct Split;
 
+    /// One gate over existing signals, not (yet) in the circuit.
+    struct PairGate {
+        std::uint64_t table;
+        GateOp op;
+        int a;
+        int b;
+    };
+
     int build(std::uint64_t target, std::uint64_t care, int depth);
     int findOne(std::uint64_t target, std::uint64_t care) const;
     int findPair(std::uint64_t target, std::uint64_t care);
     int findTriple(std::uint64_t target, std::uint64_t care);
+    void updatePairs();
     bool findPairCost(std::uint64_t target, std::uint64_t care) const;
     int estimateCost(const Split& split, std::uint64_t care);
     int applySplit(const Split& split, std::uint64_t target, std::uint64_t care, int depth);
@@ -53,6 +74,13 @@ private:
     std::uint32_t nextRandom();
 
     std::vector<TwoInputGate> m_gates;
+    SplitPlan m_plan;
+    std::vector<std::uint64_t> m_later;
+    bool m_lookingAhead = false;
+    std::vector<PairGate> m_pairs;
+    std::vector<TwoInputGate> m_pairSources;
+    std::vector<std::size_t> m_pairEnds;
+    int m_pairGates = 0;
     std::uint32_t m_seed;
     std::uint64_t m_state;
 };
