@@ -36,36 +36,22 @@ struct Word256 {
     friend Word256 andNot(Word256 a, Word256 b) { return {_mm256_andnot_si256(a.v, b.v)}; }
     Word256& operator^=(Word256 b) { v = _mm256_xor_si256(v, b.v); return *this; }
 
-    // Transposes the 8 x 8 byte matrix of each 64-bit lane across r[0..7], as
-    // Word128 does in each 128-bit half (the interleaving instructions work on the
-    // halves apart, and no byte leaves its half).
-    [[gnu::always_inline]] static void transposeBytes(Word256* r)
+    // Interleaves the low (high) halves of a and b in elements of Bits bits (within each 128-bit half, as those instructions work).
+    template <int Bits>
+    static Word256 interleaveLow(Word256 a, Word256 b)
     {
-        __m256i a[4], b[4], c[4], d[4], e[4], f[4];
-#pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) {
-            a[j] = _mm256_unpacklo_epi8(r[2 * j].v, r[2 * j + 1].v);
-            b[j] = _mm256_unpackhi_epi8(r[2 * j].v, r[2 * j + 1].v);
-        }
-#pragma GCC unroll 2
-        for (int j = 0; j < 2; ++j) {
-            c[2 * j] = _mm256_unpacklo_epi16(a[2 * j], a[2 * j + 1]);
-            c[2 * j + 1] = _mm256_unpackhi_epi16(a[2 * j], a[2 * j + 1]);
-            d[2 * j] = _mm256_unpacklo_epi16(b[2 * j], b[2 * j + 1]);
-            d[2 * j + 1] = _mm256_unpackhi_epi16(b[2 * j], b[2 * j + 1]);
-        }
-#pragma GCC unroll 2
-        for (int j = 0; j < 2; ++j) {
-            e[2 * j] = _mm256_unpacklo_epi32(c[j], c[j + 2]);
-            e[2 * j + 1] = _mm256_unpackhi_epi32(c[j], c[j + 2]);
-            f[2 * j] = _mm256_unpacklo_epi32(d[j], d[j + 2]);
-            f[2 * j + 1] = _mm256_unpackhi_epi32(d[j], d[j + 2]);
-        }
-#pragma GCC unroll 4
-        for (int m = 0; m < 4; ++m) {
-            r[2 * m].v = _mm256_unpacklo_epi64(e[m], f[m]);
-            r[2 * m + 1].v = _mm256_unpackhi_epi64(e[m], f[m]);
-        }
+        if constexpr (Bits == 8) return {_mm256_unpacklo_epi8(a.v, b.v)};
+        else if constexpr (Bits == 16) return {_mm256_unpacklo_epi16(a.v, b.v)};
+        else if constexpr (Bits == 32) return {_mm256_unpacklo_epi32(a.v, b.v)};
+        else return {_mm256_unpacklo_epi64(a.v, b.v)};
+    }
+    template <int Bits>
+    static Word256 interleaveHigh(Word256 a, Word256 b)
+    {
+        if constexpr (Bits == 8) return {_mm256_unpackhi_epi8(a.v, b.v)};
+        else if constexpr (Bits == 16) return {_mm256_unpackhi_epi16(a.v, b.v)};
+        else if constexpr (Bits == 32) return {_mm256_unpackhi_epi32(a.v, b.v)};
+        else return {_mm256_unpackhi_epi64(a.v, b.v)};
     }
 };
 

@@ -10,7 +10,8 @@
 // ~a & b; shiftLeft<n>() and shiftRight<n>() within each 64-bit lane; kTernary,
 // and where it is true ternary<f>(a, b, c): any function f of three words, bit
 // (a << 2 | b << 1 | c) of f giving the result, which the S-boxes then use;
-// optionally kWideKeys (see usesWideKeys) and transposeBytes (see transposeGroup).
+// optionally kWideKeys (see usesWideKeys) and interleaveLow / interleaveHigh (see
+// transposeBytes).
 
 #include "cipher/block/BitslicedDes.h"
 #include "cipher/block/FipsTables.h"
@@ -68,6 +69,41 @@ template <int J, class V>
     low ^= t.template shiftLeft<J>();
 }
 
+// Transposes the 8 x 8 byte matrix of each 64-bit lane across r[0..7] (byte b of
+// row i trades places with byte i of row b) with V's interleaving instructions,
+// which work within 128-bit halves: three rounds gather byte b of the eight rows of
+// one lane into one 64-bit element, the fourth puts the lanes back in their places.
+// 32 instructions where the shift-and-mask stages take 72.
+template <class V>
+[[gnu::always_inline]] inline void transposeBytes(V* r)
+{
+    V a[4], b[4], c[4], d[4], e[4], f[4];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        a[j] = V::template interleaveLow<8>(r[2 * j], r[2 * j + 1]);
+        b[j] = V::template interleaveHigh<8>(r[2 * j], r[2 * j + 1]);
+    }
+#pragma GCC unroll 2
+    for (int j = 0; j < 2; ++j) {
+        c[2 * j] = V::template interleaveLow<16>(a[2 * j], a[2 * j + 1]);
+        c[2 * j + 1] = V::template interleaveHigh<16>(a[2 * j], a[2 * j + 1]);
+        d[2 * j] = V::template interleaveLow<16>(b[2 * j], b[2 * j + 1]);
+        d[2 * j + 1] = V::template interleaveHigh<16>(b[2 * j], b[2 * j + 1]);
+    }
+#pragma GCC unroll 2
+    for (int j = 0; j < 2; ++j) {
+        e[2 * j] = V::template interleaveLow<32>(c[j], c[j + 2]);
+        e[2 * j + 1] = V::template interleaveHigh<32>(c[j], c[j + 2]);
+        f[2 * j] = V::template interleaveLow<32>(d[j], d[j + 2]);
+        f[2 * j + 1] = V::template interleaveHigh<32>(d[j], d[j + 2]);
+    }
+#pragma GCC unroll 4
+    for (int m = 0; m < 4; ++m) {
+        r[2 * m] = V::template interleaveLow<64>(e[m], f[m]);
+        r[2 * m + 1] = V::template interleaveHigh<64>(e[m], f[m]);
+    }
+}
+
 // Three stages of the transpose over eight rows kept in registers, row i read from
 // src + i * step and written to dst + i * step: the stages for row-index bits
 // Stride, 2 Stride and 4 Stride. The six stages commute, so two passes (Stride 8,
@@ -83,11 +119,9 @@ template <int Stride, class V>
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i)
         r[i] = V::load(src + step * i);
-    if constexpr (Stride == 8 && requires { V::transposeBytes(r); }) {
-        // The three byte stages make each lane's 8 x 8 byte matrix its transpose
-        // (byte b of row i trades places with byte i of row b): a type with byte
-        // shuffles does that in 32 instructions instead of 72.
-        V::transposeBytes(r);
+    if constexpr (Stride == 8 && requires { V::template interleaveLow<8>(r[0], r[1]); }) {
+        // The three byte stages, with byte shuffles where V has them.
+        transposeBytes(r);
     } else {
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)

@@ -33,36 +33,22 @@ struct Word128 {
     friend Word128 andNot(Word128 a, Word128 b) { return {_mm_andnot_si128(a.v, b.v)}; }
     Word128& operator^=(Word128 b) { v = _mm_xor_si128(v, b.v); return *this; }
 
-    // Transposes the 8 x 8 byte matrix of each 64-bit lane across r[0..7]: three
-    // rounds of interleaving gather byte b of all eight rows of one lane into one
-    // 64-bit element, the fourth puts the lanes back in their places.
-    [[gnu::always_inline]] static void transposeBytes(Word128* r)
+    // Interleaves the low (high) halves of a and b in elements of Bits bits.
+    template <int Bits>
+    static Word128 interleaveLow(Word128 a, Word128 b)
     {
-        __m128i a[4], b[4], c[4], d[4], e[4], f[4];
-#pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) {
-            a[j] = _mm_unpacklo_epi8(r[2 * j].v, r[2 * j + 1].v);
-            b[j] = _mm_unpackhi_epi8(r[2 * j].v, r[2 * j + 1].v);
-        }
-#pragma GCC unroll 2
-        for (int j = 0; j < 2; ++j) {
-            c[2 * j] = _mm_unpacklo_epi16(a[2 * j], a[2 * j + 1]);
-            c[2 * j + 1] = _mm_unpackhi_epi16(a[2 * j], a[2 * j + 1]);
-            d[2 * j] = _mm_unpacklo_epi16(b[2 * j], b[2 * j + 1]);
-            d[2 * j + 1] = _mm_unpackhi_epi16(b[2 * j], b[2 * j + 1]);
-        }
-#pragma GCC unroll 2
-        for (int j = 0; j < 2; ++j) {
-            e[2 * j] = _mm_unpacklo_epi32(c[j], c[j + 2]);
-            e[2 * j + 1] = _mm_unpackhi_epi32(c[j], c[j + 2]);
-            f[2 * j] = _mm_unpacklo_epi32(d[j], d[j + 2]);
-            f[2 * j + 1] = _mm_unpackhi_epi32(d[j], d[j + 2]);
-        }
-#pragma GCC unroll 4
-        for (int m = 0; m < 4; ++m) {
-            r[2 * m].v = _mm_unpacklo_epi64(e[m], f[m]);
-            r[2 * m + 1].v = _mm_unpackhi_epi64(e[m], f[m]);
-        }
+        if constexpr (Bits == 8) return {_mm_unpacklo_epi8(a.v, b.v)};
+        else if constexpr (Bits == 16) return {_mm_unpacklo_epi16(a.v, b.v)};
+        else if constexpr (Bits == 32) return {_mm_unpacklo_epi32(a.v, b.v)};
+        else return {_mm_unpacklo_epi64(a.v, b.v)};
+    }
+    template <int Bits>
+    static Word128 interleaveHigh(Word128 a, Word128 b)
+    {
+        if constexpr (Bits == 8) return {_mm_unpackhi_epi8(a.v, b.v)};
+        else if constexpr (Bits == 16) return {_mm_unpackhi_epi16(a.v, b.v)};
+        else if constexpr (Bits == 32) return {_mm_unpackhi_epi32(a.v, b.v)};
+        else return {_mm_unpackhi_epi64(a.v, b.v)};
     }
 };
 
