@@ -147,12 +147,7 @@ void normalize(Net& net)
 
 std::vector<int> levels(const Net& net)
 {
-    std::vector<int> level(net.gates.size(), 0);
-    for (std::size_t g = kInputs; g < net.gates.size(); ++g) {
-        const TwoInputGate& gate = net.gates[g];
-        level[g] = 1 + std::max(level[gate.a], hasSecond(gate) ? level[gate.b] : 0);
-    }
-    return level;
+    return signalLevels(net.gates);
 }
 
 // The net must be normalized (every gate alive).

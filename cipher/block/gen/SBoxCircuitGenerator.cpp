@@ -23,8 +23,15 @@
 // with each output's top split judged by the later outputs built after it; it keeps
 // the smallest circuit, on equal gates the shallowest (the bitsliced rounds wait
 // on the longest chain). kChosenSearches records the choice, so that a build
-// replays one circuit per S-box: about a minute of CPU, where the search takes
-// about an hour. Each finished circuit is compacted (see compact).
+// replays one circuit per S-box instead of searching (an hour). Each finished
+// circuit is compacted (see compact) and rewritten (CircuitRewriter).
+//
+// Built one after another, the first outputs cannot use what the later ones
+// build. So last, one, two or three outputs at a time are taken out (with the
+// gates no other output needs) and built again over everything the others keep
+// alive, under other seeds; a rebuild that shrinks the circuit stays
+// (--reroute N searches them, kChosenRebuilds replays them). A build's replay
+// costs about three minutes of CPU, two on two cores.
 
 #include "CircuitRewriter.h"
 #include "Lut3CircuitBuilder.h"
@@ -75,6 +82,23 @@ std::array<std::uint64_t, 4> outputTables(const velk::SBoxTable& table, int box)
 
 using velk::gen::evaluateGate;
 
+// How often each signal is read, as an output and by the gates `counted` accepts.
+template <class Counted>
+std::vector<int> countReads(const Circuit& c, Counted counted)
+{
+    std::vector<int> reads(c.gates.size(), 0);
+    for (std::size_t g = 6; g < c.gates.size(); ++g) {
+        if (!counted(static_cast<int>(g)))
+            continue;
+        reads[c.gates[g].a]++;
+        if (c.gates[g].b >= 0)
+            reads[c.gates[g].b]++;
+    }
+    for (int o : c.outputs)
+        reads[o]++;
+    return reads;
+}
+
 // The split search fixes each gate's operands while only part of its truth table
 // matters; once the whole circuit stands, every table is known in full. A gate
 // whose operands are used by nothing else can then often be rebuilt as one gate
@@ -88,16 +112,7 @@ void compact(Circuit& c)
     for (bool changed = true; changed;) {
         changed = false;
         const int n = static_cast<int>(c.gates.size());
-        std::vector<int> uses(n, 0);
-        for (int g = 6; g < n; ++g) {
-            if (dead[g])
-                continue;
-            uses[c.gates[g].a]++;
-            if (c.gates[g].b >= 0)
-                uses[c.gates[g].b]++;
-        }
-        for (int o : c.outputs)
-            uses[o]++;
+        const std::vector<int> uses = countReads(c, [&](int g) { return !dead[g]; });
         for (int g = 6; g < n && !changed; ++g) {
             if (dead[g])
                 continue;
@@ -222,11 +237,7 @@ struct CircuitSize {
 
 CircuitSize measure(const Circuit& c)
 {
-    std::vector<int> level(c.gates.size(), 0);
-    for (std::size_t g = 6; g < c.gates.size(); ++g) {
-        const Gate& gate = c.gates[g];
-        level[g] = 1 + std::max(level[gate.a], gate.b >= 0 ? level[gate.b] : 0);
-    }
+    const std::vector<int> level = velk::gen::signalLevels(c.gates);
     std::vector<bool> needed(c.gates.size(), false);
     std::vector<int> stack(c.outputs.begin(), c.outputs.end());
     CircuitSize size;
@@ -285,6 +296,8 @@ std::uint32_t g_searchSeeds = 0;
 std::vector<std::string> g_only;
 std::vector<int> g_firsts = {-1, 0, 1, 2, 3, 4, 5};
 bool g_seconds = true;
+std::uint32_t g_reroute = 0;
+bool g_rerouteTriples = false;
 
 std::vector<std::string> splitList(const std::string& list)
 {
@@ -311,6 +324,63 @@ Circuit buildInOrder(const std::array<std::uint64_t, 4>& targets, const std::arr
     compact(c);
     velk::gen::rewriteCircuit(c.gates, c.outputs);
     return c;
+}
+
+// The circuit with the outputs in `ripped` taken out: only the gates the other
+// outputs need stay, renumbered in order.
+std::vector<Gate> keptSignals(const Circuit& c, const std::vector<int>& ripped, std::array<int, 4>& outputs)
+{
+    const int n = static_cast<int>(c.gates.size());
+    std::vector<bool> needed(n, false);
+    std::vector<int> stack;
+    for (int m = 0; m < 4; ++m)
+        if (std::find(ripped.begin(), ripped.end(), m) == ripped.end())
+            stack.push_back(c.outputs[m]);
+    while (!stack.empty()) {
+        const int x = stack.back();
+        stack.pop_back();
+        if (needed[x])
+            continue;
+        needed[x] = true;
+        if (x >= 6) {
+            stack.push_back(c.gates[x].a);
+            if (c.gates[x].b >= 0)
+                stack.push_back(c.gates[x].b);
+        }
+    }
+    std::vector<int> index(n, -1);
+    std::vector<Gate> kept;
+    for (int g = 0; g < n; ++g) {
+        if (g >= 6 && !needed[g])
+            continue;
+        Gate gate = c.gates[g];
+        if (g >= 6) {
+            gate.a = index[gate.a];
+            if (gate.b >= 0)
+                gate.b = index[gate.b];
+        }
+        index[g] = static_cast<int>(kept.size());
+        kept.push_back(gate);
+    }
+    for (int m = 0; m < 4; ++m)
+        outputs[m] = index[c.outputs[m]];
+    return kept;
+}
+
+// Rebuilds the outputs in `ripped` (in that order) over what the others keep alive.
+Circuit rebuildOutputs(const Circuit& c, const std::array<std::uint64_t, 4>& targets, const std::vector<int>& ripped,
+                       std::uint32_t seed, TwoInputCircuitBuilder::SplitPlan plan)
+{
+    std::array<int, 4> outputs{};
+    TwoInputCircuitBuilder builder(seed, plan, keptSignals(c, ripped, outputs));
+    for (std::size_t k = 0; k < ripped.size(); ++k) {
+        std::vector<std::uint64_t> later;
+        outputs[ripped[k]] = builder.buildOutput(targets[ripped[k]], later);
+    }
+    Circuit r{builder.gates(), outputs};
+    compact(r);
+    velk::gen::rewriteCircuit(r.gates, r.outputs);
+    return r;
 }
 
 // The smallest, then shallowest, circuit found so far, and the choice that made it.
@@ -344,6 +414,126 @@ void tryEveryOrder(const std::string& function, const std::array<std::uint64_t, 
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// Rebuilding outputs over what the others keep alive (see rebuildOutputs), as
+// --reroute found it to shrink each circuit, in the order the steps were taken.
+// They start from kChosenSearches' circuit: a new choice there needs a new
+// --reroute (stale steps only cost gates, since a rebuild that does not shrink
+// the circuit is dropped).
+struct ChosenRebuild {
+    const char* function;
+    std::array<int, 3> outputs; ///< -1 past the last output rebuilt
+    std::uint32_t seed;
+    bool planned; ///< under the circuit's own split plan, else none
+};
+
+constexpr ChosenRebuild kChosenRebuilds[] = {
+    {"circuitS1Velk", {1, -1, -1}, 1, false},
+    {"circuitS1Velk", {1, -1, -1}, 2, false},
+    {"circuitS2", {0, -1, -1}, 0, false},
+    {"circuitS2", {2, -1, -1}, 0, false},
+    {"circuitS2", {3, 2, -1}, 2, false},
+    {"circuitS2", {0, 1, 3}, 0, false},
+    {"circuitS2", {1, 3, 2}, 1, false},
+    {"circuitS2", {3, 1, 2}, 2, false},
+    {"circuitS2", {0, -1, -1}, 0, false},
+    {"circuitS3", {0, -1, -1}, 0, false},
+    {"circuitS3", {0, 2, -1}, 0, false},
+    {"circuitS3", {1, 0, 2}, 1, false},
+    {"circuitS4", {0, -1, -1}, 0, false},
+    {"circuitS4", {0, -1, -1}, 0, true},
+    {"circuitS4", {3, 2, -1}, 1, true},
+    {"circuitS4", {3, 2, -1}, 2, false},
+    {"circuitS4", {3, 2, -1}, 2, true},
+    {"circuitS5", {0, -1, -1}, 0, false},
+    {"circuitS5", {3, 0, -1}, 0, false},
+    {"circuitS5", {3, 0, -1}, 0, true},
+    {"circuitS5", {0, -1, -1}, 0, false},
+    {"circuitS5", {0, 3, 2}, 1, false},
+    {"circuitS6", {0, 2, -1}, 2, false},
+    {"circuitS6", {0, 2, -1}, 3, false},
+    {"circuitS6", {0, 2, 1}, 1, false},
+    {"circuitS6", {0, 2, 3}, 0, false},
+    {"circuitS6", {0, 3, 1}, 0, false},
+    {"circuitS6", {0, 3, 1}, 2, false},
+    {"circuitS7", {2, -1, -1}, 0, false},
+    {"circuitS7", {2, -1, -1}, 0, true},
+    {"circuitS7", {3, -1, -1}, 0, false},
+    {"circuitS7", {2, 3, -1}, 0, false},
+    {"circuitS7", {2, 1, 0}, 2, false},
+    {"circuitS7", {3, 0, 2}, 1, false},
+    {"circuitS7", {3, 2, 0}, 1, true},
+    {"circuitS7", {0, -1, -1}, 0, false},
+    {"circuitS7", {0, 2, -1}, 0, false},
+    {"circuitS8", {0, -1, -1}, 0, false},
+    {"circuitS8", {2, -1, -1}, 0, false},
+    {"circuitS8", {0, 1, -1}, 0, false},
+    {"circuitS8", {2, 0, 1}, 1, false},
+    {"circuitS8", {2, 0, 3}, 0, false},
+};
+
+std::vector<int> rippedOutputs(const std::array<int, 3>& outputs)
+{
+    std::vector<int> ripped;
+    for (int m : outputs)
+        if (m >= 0)
+            ripped.push_back(m);
+    return ripped;
+}
+
+// The recorded choice, then its recorded rebuilds; with --reroute N, further
+// rebuilds of every output and every ordered pair (--triples: and triple) of
+// outputs under seeds below N, each kept when it shrinks the circuit, until none does (printing each kept one
+// for kChosenRebuilds).
+Circuit rebuildAsChosen(const std::string& function, const std::array<std::uint64_t, 4>& targets,
+                        const ChosenSearch& chosen)
+{
+    Circuit c = buildInOrder(targets, chosen.order, chosen.plan, chosen.seed, chosen.lookAhead);
+    CircuitSize size = measure(c);
+    const TwoInputCircuitBuilder::SplitPlan unplanned{-1, -1};
+    for (const ChosenRebuild& step : kChosenRebuilds) {
+        if (function != step.function)
+            continue;
+        Circuit r = rebuildOutputs(c, targets, rippedOutputs(step.outputs), step.seed, step.planned ? chosen.plan : unplanned);
+        if (const CircuitSize rs = measure(r); rs < size) {
+            c = std::move(r);
+            size = rs;
+        }
+    }
+    if (g_reroute == 0)
+        return c;
+    std::vector<std::array<int, 3>> rips;
+    for (int m = 0; m < 4; ++m)
+        rips.push_back({m, -1, -1});
+    for (int m = 0; m < 4; ++m)
+        for (int l = 0; l < 4; ++l)
+            if (l != m)
+                rips.push_back({m, l, -1});
+    if (g_rerouteTriples)
+        for (int m = 0; m < 4; ++m)
+            for (int l = 0; l < 4; ++l)
+                for (int k = 0; k < 4; ++k)
+                    if (l != m && k != m && k != l)
+                        rips.push_back({m, l, k});
+    for (bool improved = true; improved;) {
+        improved = false;
+        for (const std::array<int, 3>& rip : rips)
+            for (std::uint32_t seed = 0; seed < g_reroute; ++seed)
+                for (bool planned : {false, true}) {
+                    if (planned && chosen.plan == unplanned)
+                        continue;
+                    Circuit r = rebuildOutputs(c, targets, rippedOutputs(rip), seed, planned ? chosen.plan : unplanned);
+                    if (const CircuitSize rs = measure(r); rs < size) {
+                        std::fprintf(stderr, "    {\"%s\", {%d, %d, %d}, %u, %s}, // %d gates, depth %d\n", function.c_str(),
+                                     rip[0], rip[1], rip[2], seed, planned ? "true" : "false", rs.gates, rs.depth);
+                        c = std::move(r);
+                        size = rs;
+                        improved = true;
+                    }
+                }
+    }
+    return c;
+}
+
 // Builds the circuit by its recorded choices, or searches: every output order with
 // each first split input (or none fixed), then each second split input under the
 // best fixed first one, then seeds 1 .. --search - 1 under the best plan, and last
@@ -356,7 +546,7 @@ Circuit buildCircuit(const std::string& function, const std::array<std::uint64_t
         if (function == c.function)
             chosen = &c;
     if (chosen && g_searchSeeds == 0)
-        return buildInOrder(targets, chosen->order, chosen->plan, chosen->seed, chosen->lookAhead);
+        return rebuildAsChosen(function, targets, *chosen);
     SearchBest best;
     std::vector<std::pair<CircuitSize, int>> firsts;
     for (int first : g_firsts) {
@@ -439,16 +629,7 @@ std::vector<int> evaluationOrder(const Circuit& c, std::vector<bool>& placed)
             stack.push_back(c.gates[x].b);
     }
     // Reads still to come of each signal, the output XORs included.
-    std::vector<int> reads(n, 0);
-    for (int g = 6; g < n; ++g) {
-        if (!needed[g])
-            continue;
-        reads[c.gates[g].a]++;
-        if (c.gates[g].b >= 0)
-            reads[c.gates[g].b]++;
-    }
-    for (int o : c.outputs)
-        reads[o]++;
+    std::vector<int> reads = countReads(c, [&](int g) { return needed[g]; });
     auto ready = [&](int x) { return x < 6 || placed[x]; };
     std::vector<int> order;
     for (;;) {
@@ -582,7 +763,9 @@ int main(int argc, char** argv)
     // --search N: the search for the two-input circuits (see buildCircuit), on two
     // threads, so that it leaves the rest of the machine alone; --only F1,F2 searches
     // those circuits alone (and writes only them), --firsts -1,0,5 tries only those
-    // first split inputs (-1: none fixed), --no-seconds fixes no second one.
+    // first split inputs (-1: none fixed), --no-seconds fixes no second one;
+    // --reroute N searches rebuilds under seeds below N after the replay (see
+    // rebuildAsChosen), --triples also of three outputs at a time.
     std::string outputPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -595,6 +778,10 @@ int main(int argc, char** argv)
             g_firsts.clear();
             for (const std::string& item : splitList(argv[++i]))
                 g_firsts.push_back(std::atoi(item.c_str()));
+        } else if (arg == "--reroute" && i + 1 < argc) {
+            g_reroute = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--triples") {
+            g_rerouteTriples = true;
         } else if (arg == "--no-seconds") {
             g_seconds = false;
         } else if (arg == "--search" && i + 1 < argc) {
@@ -607,7 +794,8 @@ int main(int argc, char** argv)
         }
     }
     if (outputPath.empty()) {
-        std::fprintf(stderr, "usage: %s [--all-orders] [--search SEEDS] [--only F1,F2] [--firsts I1,I2] [--no-seconds] OUTPUT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--all-orders] [--search SEEDS] [--reroute SEEDS [--triples]] [--only F1,F2] [--firsts I1,I2] "
+                             "[--no-seconds] OUTPUT\n", argv[0]);
         return 2;
     }
     std::ofstream out(outputPath);

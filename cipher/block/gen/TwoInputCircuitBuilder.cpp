@@ -1,6 +1,7 @@
 #include "TwoInputCircuitBuilder.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velk::gen {
 namespace {
@@ -59,6 +60,18 @@ std::uint64_t evaluateGate(GateOp op, std::uint64_t x, std::uint64_t y)
     return 0;
 }
 
+std::vector<int> signalLevels(const std::vector<TwoInputGate>& gates)
+{
+    std::vector<int> level(gates.size(), 0);
+    for (std::size_t g = 0; g < gates.size(); ++g) {
+        const TwoInputGate& gate = gates[g];
+        if (gate.op == GateOp::Input)
+            continue;
+        level[g] = 1 + std::max(level[gate.a], gate.op != GateOp::Not ? level[gate.b] : 0);
+    }
+    return level;
+}
+
 // f = outer(A, inner(s, B)) with s an existing signal. Where inner does not depend on B
 // (s = 0 for s & B, s = 1 for s | B), A alone decides f; elsewhere A and B decide
 // it together. `swapInner` puts B first in an AND-NOT inner gate (B & ~s). A is
@@ -87,6 +100,14 @@ TwoInputCircuitBuilder::TwoInputCircuitBuilder(std::uint32_t seed, SplitPlan pla
                 t |= std::uint64_t{1} << x;
         m_gates.push_back({t, GateOp::Input, i, -1});
     }
+}
+
+TwoInputCircuitBuilder::TwoInputCircuitBuilder(std::uint32_t seed, SplitPlan plan, std::vector<TwoInputGate> signals)
+    : m_gates(std::move(signals))
+    , m_plan(plan)
+    , m_seed(seed)
+    , m_state(0x9E3779B97F4A7C15ull * (seed + 1))
+{
 }
 
 std::uint32_t TwoInputCircuitBuilder::nextRandom()

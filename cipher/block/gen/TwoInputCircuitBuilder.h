@@ -23,6 +23,10 @@ struct TwoInputGate {
 /// The value of `op` over signal values x and y (AND-NOT is ~x & y).
 std::uint64_t evaluateGate(GateOp op, std::uint64_t x, std::uint64_t y);
 
+/// Each signal's level: 0 for the six inputs (listed first), else one more than its
+/// deeper operand's; the gates must come after their operands.
+std::vector<int> signalLevels(const std::vector<TwoInputGate>& gates);
+
 /// Builds the outputs of one circuit one after another; each new output may read
 /// every signal built for the outputs before it.
 class TwoInputCircuitBuilder {
@@ -40,6 +44,10 @@ public:
     /// breaks ties at random, so that restarts explore other circuits while each
     /// seed always gives the same one.
     TwoInputCircuitBuilder(std::uint32_t seed, SplitPlan plan);
+
+    /// Starts from signals built before (the six inputs first, each gate after its
+    /// operands), which the new outputs read for free.
+    TwoInputCircuitBuilder(std::uint32_t seed, SplitPlan plan, std::vector<TwoInputGate> signals);
 
     /// Adds gates that compute `target` (exactly, on all 64 combinations) and returns
     /// the signal that carries it. Given the outputs still to come (`later`), each
