@@ -94,20 +94,7 @@ void simulate(std::vector<TwoInputGate>& gates)
 void normalize(Net& net)
 {
     const int n = static_cast<int>(net.gates.size());
-    std::vector<bool> alive(n, false);
-    std::vector<int> stack(net.outputs.begin(), net.outputs.end());
-    while (!stack.empty()) {
-        const int g = stack.back();
-        stack.pop_back();
-        if (alive[g])
-            continue;
-        alive[g] = true;
-        if (g < kInputs)
-            continue;
-        stack.push_back(net.gates[g].a);
-        if (hasSecond(net.gates[g]))
-            stack.push_back(net.gates[g].b);
-    }
+    const std::vector<bool> alive = signalsNeeded(net.gates, {net.outputs.begin(), net.outputs.end()});
     std::vector<int> index(n, -1);
     std::vector<TwoInputGate> kept(net.gates.begin(), net.gates.begin() + kInputs);
     for (int i = 0; i < kInputs; ++i)

@@ -238,22 +238,11 @@ struct CircuitSize {
 CircuitSize measure(const Circuit& c)
 {
     const std::vector<int> level = velk::gen::signalLevels(c.gates);
-    std::vector<bool> needed(c.gates.size(), false);
-    std::vector<int> stack(c.outputs.begin(), c.outputs.end());
+    const std::vector<bool> needed = velk::gen::signalsNeeded(c.gates, {c.outputs.begin(), c.outputs.end()});
     CircuitSize size;
     for (int o : c.outputs)
         size.depth = std::max(size.depth, level[o]);
-    while (!stack.empty()) {
-        const int g = stack.back();
-        stack.pop_back();
-        if (g < 6 || needed[g])
-            continue;
-        needed[g] = true;
-        ++size.gates;
-        stack.push_back(c.gates[g].a);
-        if (c.gates[g].b >= 0)
-            stack.push_back(c.gates[g].b);
-    }
+    size.gates = static_cast<int>(std::count(needed.begin() + 6, needed.end(), true));
     return size;
 }
 
@@ -331,25 +320,13 @@ Circuit buildInOrder(const std::array<std::uint64_t, 4>& targets, const std::arr
 std::vector<Gate> keptSignals(const Circuit& c, const std::vector<int>& ripped, std::array<int, 4>& outputs)
 {
     const int n = static_cast<int>(c.gates.size());
-    std::vector<bool> needed(n, false);
-    std::vector<int> stack;
+    std::vector<int> roots;
     for (int m = 0; m < 4; ++m)
         if (std::find(ripped.begin(), ripped.end(), m) == ripped.end())
-            stack.push_back(c.outputs[m]);
-    while (!stack.empty()) {
-        const int x = stack.back();
-        stack.pop_back();
-        if (needed[x])
-            continue;
-        needed[x] = true;
-        if (x >= 6) {
-            stack.push_back(c.gates[x].a);
-            if (c.gates[x].b >= 0)
-                stack.push_back(c.gates[x].b);
-        }
-    }
+            roots.push_back(c.outputs[m]);
+    const std::vector<bool> needed = velk::gen::signalsNeeded(c.gates, roots);
     std::vector<int> index(n, -1);
-    std::vector<Gate> kept;
+    std::vector<Gate> signals;
     for (int g = 0; g < n; ++g) {
         if (g >= 6 && !needed[g])
             continue;
@@ -359,12 +336,12 @@ std::vector<Gate> keptSignals(const Circuit& c, const std::vector<int>& ripped, 
             if (gate.b >= 0)
                 gate.b = index[gate.b];
         }
-        index[g] = static_cast<int>(kept.size());
-        kept.push_back(gate);
+        index[g] = static_cast<int>(signals.size());
+        signals.push_back(gate);
     }
     for (int m = 0; m < 4; ++m)
         outputs[m] = index[c.outputs[m]];
-    return kept;
+    return signals;
 }
 
 // Rebuilds the outputs in `ripped` (in that order) over what the others keep alive.
@@ -482,8 +459,8 @@ std::vector<int> rippedOutputs(const std::array<int, 3>& outputs)
 
 // The recorded choice, then its recorded rebuilds; with --reroute N, further
 // rebuilds of every output and every ordered pair (--triples: and triple) of
-// outputs under seeds below N, each kept when it shrinks the circuit, until none does (printing each kept one
-// for kChosenRebuilds).
+// outputs under seeds below N, each kept when it shrinks the circuit, until none
+// does (printing each kept one for kChosenRebuilds).
 Circuit rebuildAsChosen(const std::string& function, const std::array<std::uint64_t, 4>& targets,
                         const ChosenSearch& chosen)
 {
@@ -616,18 +593,7 @@ std::string name(int g)
 std::vector<int> evaluationOrder(const Circuit& c, std::vector<bool>& placed)
 {
     const int n = static_cast<int>(c.gates.size());
-    std::vector<bool> needed(n, false);
-    std::vector<int> stack(c.outputs.begin(), c.outputs.end());
-    while (!stack.empty()) {
-        int x = stack.back();
-        stack.pop_back();
-        if (x < 6 || needed[x])
-            continue;
-        needed[x] = true;
-        stack.push_back(c.gates[x].a);
-        if (c.gates[x].b >= 0)
-            stack.push_back(c.gates[x].b);
-    }
+    const std::vector<bool> needed = velk::gen::signalsNeeded(c.gates, {c.outputs.begin(), c.outputs.end()});
     // Reads still to come of each signal, the output XORs included.
     std::vector<int> reads = countReads(c, [&](int g) { return needed[g]; });
     auto ready = [&](int x) { return x < 6 || placed[x]; };

@@ -72,6 +72,26 @@ std::vector<int> signalLevels(const std::vector<TwoInputGate>& gates)
     return level;
 }
 
+std::vector<bool> signalsNeeded(const std::vector<TwoInputGate>& gates, const std::vector<int>& roots)
+{
+    std::vector<bool> needed(gates.size(), false);
+    std::vector<int> stack = roots;
+    while (!stack.empty()) {
+        const int g = stack.back();
+        stack.pop_back();
+        if (needed[g])
+            continue;
+        needed[g] = true;
+        const TwoInputGate& gate = gates[g];
+        if (gate.op == GateOp::Input)
+            continue;
+        stack.push_back(gate.a);
+        if (gate.op != GateOp::Not)
+            stack.push_back(gate.b);
+    }
+    return needed;
+}
+
 // f = outer(A, inner(s, B)) with s an existing signal. Where inner does not depend on B
 // (s = 0 for s & B, s = 1 for s | B), A alone decides f; elsewhere A and B decide
 // it together. `swapInner` puts B first in an AND-NOT inner gate (B & ~s). A is

@@ -27,6 +27,9 @@ std::uint64_t evaluateGate(GateOp op, std::uint64_t x, std::uint64_t y);
 /// deeper operand's; the gates must come after their operands.
 std::vector<int> signalLevels(const std::vector<TwoInputGate>& gates);
 
+/// Which signals `roots` read, themselves included, directly or through other gates.
+std::vector<bool> signalsNeeded(const std::vector<TwoInputGate>& gates, const std::vector<int>& roots);
+
 /// Builds the outputs of one circuit one after another; each new output may read
 /// every signal built for the outputs before it.
 class TwoInputCircuitBuilder {
