@@ -90,6 +90,14 @@ class Layers:
             return 'a folder beside it on the same layer'
         return 'a layer above it'
 
+    def fault_unless_pending(self, from_folder, to_folder, pair, pending, pending_seen):
+        """Like fault, but None for a pair the table lets pend (noted in pending_seen)."""
+        why = self.fault(from_folder, to_folder)
+        if why is not None and pair in pending:
+            pending_seen.add(pair)
+            return None
+        return why
+
 
 def source_files(root):
     """Every C and C++ file below root, skipping build trees and hidden folders."""
@@ -144,11 +152,9 @@ def check_includes(root, layers):
                         faults.append(f'{path}:{line_number}: includes {spelling}, '
                                       'whose folder has no layer in the table')
                     continue
-                why = layers.fault(from_folder, to_folder)
+                why = layers.fault_unless_pending(from_folder, to_folder, (path, spelling),
+                                                  layers.pending_includes, pending_seen)
                 if why is None:
-                    continue
-                if (path, spelling) in layers.pending_includes:
-                    pending_seen.add((path, spelling))
                     continue
                 faults.append(f'{path}:{line_number}: {layers.describe(from_folder)} includes '
                               f'{spelling} of {layers.describe(to_folder)}, {why}')
@@ -176,11 +182,9 @@ def check_links(graph_path, layers):
                                   'has no layer in the table')
             if from_folder is None or to_folder is None:
                 continue
-            why = layers.fault(from_folder, to_folder)
+            why = layers.fault_unless_pending(from_folder, to_folder, (from_target, to_target),
+                                              layers.pending_links, pending_seen)
             if why is None:
-                continue
-            if (from_target, to_target) in layers.pending_links:
-                pending_seen.add((from_target, to_target))
                 continue
             faults.append(f'{from_target} in {layers.describe(from_folder)} links '
                           f'{to_target} of {layers.describe(to_folder)}, {why}')
