@@ -234,18 +234,49 @@ VELK_FLATTEN_BOX inline void applyBox(V* s, const KeyWord<V>* key)
     }
 }
 
+// The order the boxes of a half round run in, one order for each half. The boxes
+// of one half round are independent of each other, but each reads what six of the
+// eight boxes of the half round before wrote. Run in the order 0..7, the first
+// boxes of a half round wait for the last ones of the one before, and the
+// processor idles at every half-round boundary (about 5 % of the AVX2 time and 7 %
+// of the SSE2 time). In these orders each half round starts with a box that reads
+// nothing the last two boxes before it wrote, and goes on with one that reads
+// nothing the last box wrote.
+inline constexpr int kBoxOrder[2][8] = {
+    {4, 7, 1, 3, 5, 6, 0, 2}, // into the left half
+    {0, 2, 1, 3, 5, 7, 6, 4}, // into the right half
+};
+
+// Whether box `reader` reads an output of box `writer` of the half round before.
+constexpr bool readsOutputOf(int reader, int writer)
+{
+    for (int j = 0; j < 6; ++j)
+        if ((fips::kP[fips::kE[6 * reader + j] - 1] - 1) / 4 == writer)
+            return true;
+    return false;
+}
+
+constexpr bool startsClearOf(const int* order, const int* before)
+{
+    return !readsOutputOf(order[0], before[6]) && !readsOutputOf(order[0], before[7]) &&
+           !readsOutputOf(order[1], before[7]);
+}
+
+static_assert(startsClearOf(kBoxOrder[0], kBoxOrder[1]) && startsClearOf(kBoxOrder[1], kBoxOrder[0]));
+
 // L ^= f(R, K) when IntoLeft, else R ^= f(L, K).
 template <SBoxCircuitSet Set, bool IntoLeft, class V>
 VELK_FLATTEN_ROUND inline void halfRound(V* s, const KeyWord<V>* key)
 {
-    applyBox<Set, 0, IntoLeft>(s, key);
-    applyBox<Set, 1, IntoLeft>(s, key);
-    applyBox<Set, 2, IntoLeft>(s, key);
-    applyBox<Set, 3, IntoLeft>(s, key);
-    applyBox<Set, 4, IntoLeft>(s, key);
-    applyBox<Set, 5, IntoLeft>(s, key);
-    applyBox<Set, 6, IntoLeft>(s, key);
-    applyBox<Set, 7, IntoLeft>(s, key);
+    constexpr const int* order = kBoxOrder[IntoLeft ? 0 : 1];
+    applyBox<Set, order[0], IntoLeft>(s, key);
+    applyBox<Set, order[1], IntoLeft>(s, key);
+    applyBox<Set, order[2], IntoLeft>(s, key);
+    applyBox<Set, order[3], IntoLeft>(s, key);
+    applyBox<Set, order[4], IntoLeft>(s, key);
+    applyBox<Set, order[5], IntoLeft>(s, key);
+    applyBox<Set, order[6], IntoLeft>(s, key);
+    applyBox<Set, order[7], IntoLeft>(s, key);
 }
 
 // Sixteen rounds, then the halves exchanged: the slices then hold IP of the DES
