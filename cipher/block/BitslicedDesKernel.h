@@ -54,6 +54,19 @@ constexpr Layout makeLayout()
 
 inline constexpr Layout kLayout = makeLayout();
 
+// IP puts the even FIPS bits into L and the odd ones into R, each beside its
+// partner, so L's slice i and R's slice i are the two slices of one pair (2k,
+// 2k + 1): exchanging the halves is exchanging the slices of every pair, which
+// transposeOut does as it reads them.
+constexpr bool halvesArePairs()
+{
+    for (int i = 0; i < 32; ++i)
+        if ((kLayout.left[i] ^ 1) != kLayout.right[i])
+            return false;
+    return true;
+}
+static_assert(halvesArePairs());
+
 // One stage of the 64 x 64 transpose in every lane, on two rows held in
 // registers: the high J bits of each 2J-bit group of `low` trade places with the
 // low J bits of `high`.
@@ -109,7 +122,8 @@ template <class V>
 // Stride, 2 Stride and 4 Stride. The six stages commute, so two passes (Stride 8,
 // then 1, or the other way round) make the whole transpose with one load and one
 // store per row and pass, instead of one per row and stage.
-template <int Stride, class V>
+// With SwapPairs, rows 2i and 2i + 1 of src are read in each other's places.
+template <int Stride, class V, bool SwapPairs = false>
 [[gnu::always_inline]] inline void transposeGroup(const std::uint8_t* src, std::uint8_t* dst, std::size_t step)
 {
     // Every loop here is unrolled on request, not left to the optimiser's
@@ -118,7 +132,7 @@ template <int Stride, class V>
     V r[8];
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i)
-        r[i] = V::load(src + step * i);
+        r[i] = V::load(src + step * (SwapPairs ? i ^ 1 : i));
     if constexpr (Stride == 8 && requires { V::template interleaveLow<8>(r[0], r[1]); }) {
         // The three byte stages, with byte shuffles where V has them.
         transposeBytes(r);
@@ -150,13 +164,14 @@ inline void transposeIn(const std::uint8_t* in, V* s)
         transposeGroup<1, V>(slices + 8 * sizeof(V) * g, slices + 8 * sizeof(V) * g, sizeof(V));
 }
 
-// The inverse of transposeIn (the transpose is its own inverse).
-template <class V>
+// The inverse of transposeIn (the transpose is its own inverse). With
+// SwappedHalves, the slices of L and R are read in each other's places.
+template <class V, bool SwappedHalves = false>
 inline void transposeOut(V* s, std::uint8_t* out)
 {
     auto* slices = reinterpret_cast<std::uint8_t*>(s);
     for (int g = 0; g < 8; ++g)
-        transposeGroup<1, V>(slices + 8 * sizeof(V) * g, slices + 8 * sizeof(V) * g, sizeof(V));
+        transposeGroup<1, V, SwappedHalves>(slices + 8 * sizeof(V) * g, slices + 8 * sizeof(V) * g, sizeof(V));
     for (int k = 0; k < 8; ++k)
         transposeGroup<8, V>(slices + sizeof(V) * k, out + sizeof(V) * k, 8 * sizeof(V));
 }
@@ -279,26 +294,25 @@ VELK_FLATTEN_ROUND inline void halfRound(V* s, const KeyWord<V>* key)
     applyBox<Set, order[7], IntoLeft>(s, key);
 }
 
-// Sixteen rounds, then the halves exchanged: the slices then hold IP of the DES
-// output, which is also what the next Triple DES stage starts from.
-template <SBoxCircuitSet Set, class V>
+// Sixteen rounds, the first one into the half in the L slices when IntoLeft. DES
+// then exchanges the halves; here they stay where they are, and the next stage
+// starts into the other half, as the exchange would have it. An odd number of
+// stages thus ends with the halves in each other's places, which transposeOut
+// undoes as it reads. (Exchanging 32 slice pairs in memory cost about 4 % of a
+// batch: every store waits for the last round, and the next reads wait for them.)
+template <SBoxCircuitSet Set, bool IntoLeft, class V>
 inline void runStage(V* s, const KeyWord<V>* keys, bool decrypt)
 {
     if (!decrypt) {
         for (int round = 0; round < 16; round += 2) {
-            halfRound<Set, true>(s, keys + 48 * round);
-            halfRound<Set, false>(s, keys + 48 * (round + 1));
+            halfRound<Set, IntoLeft>(s, keys + 48 * round);
+            halfRound<Set, !IntoLeft>(s, keys + 48 * (round + 1));
         }
     } else {
         for (int round = 15; round > 0; round -= 2) {
-            halfRound<Set, true>(s, keys + 48 * round);
-            halfRound<Set, false>(s, keys + 48 * (round - 1));
+            halfRound<Set, IntoLeft>(s, keys + 48 * round);
+            halfRound<Set, !IntoLeft>(s, keys + 48 * (round - 1));
         }
-    }
-    for (int i = 0; i < 32; ++i) {
-        V t = s[kLayout.left[i]];
-        s[kLayout.left[i]] = s[kLayout.right[i]];
-        s[kLayout.right[i]] = t;
     }
 }
 
@@ -338,9 +352,16 @@ inline void runBatches(const BitslicedJob& job, const std::uint8_t* in, std::uin
         if (out != in)
             prefetchLines<true>(out, batchBytes);
         transposeIn(in, s);
-        for (int stage = 0; stage < job.stages; ++stage)
-            runStage<Set>(s, keys[stage], job.decrypt[stage]);
-        transposeOut(s, out);
+        for (int stage = 0; stage < job.stages; ++stage) {
+            if (stage % 2 == 0)
+                runStage<Set, true>(s, keys[stage], job.decrypt[stage]);
+            else
+                runStage<Set, false>(s, keys[stage], job.decrypt[stage]);
+        }
+        if (job.stages % 2 == 1)
+            transposeOut<V, true>(s, out);
+        else
+            transposeOut<V, false>(s, out);
         in += batchBytes;
         out += batchBytes;
     }
