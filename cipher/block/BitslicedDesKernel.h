@@ -201,6 +201,22 @@ template <class V>
         return V::broadcast(k);
 }
 
+// Which inputs (bit j for a_j) the circuits of each box take complemented: the
+// two-input circuits carry some signals complemented to need no NOT gate, and
+// get those inputs so through their key words; the three-input ones need none.
+inline constexpr std::uint8_t kNoComplementedInputs[8] = {};
+
+template <SBoxCircuitSet Set, class V>
+constexpr const std::uint8_t* complementedInputs()
+{
+    if constexpr (V::kTernary)
+        return kNoComplementedInputs;
+    else if constexpr (Set == SBoxCircuitSet::Velk)
+        return kComplementedInputsVelk;
+    else
+        return kComplementedInputsPublished;
+}
+
 // Every S-box circuit is inlined: one left as a call passes its operands through
 // the stack. A whole round is one function (about 6 % fewer instructions than a
 // function per box), except under AddressSanitizer, whose checks make a function
@@ -334,16 +350,24 @@ inline void runBatches(const BitslicedJob& job, const std::uint8_t* in, std::uin
 {
     constexpr std::size_t rowBytes = 8 * V::kLanes;
     alignas(64) V s[64];
+    // The round keys as the rounds read them: complemented for the inputs the
+    // circuits take complemented, and as whole words where V wants them so.
     const KeyWord<V>* keys[3] = {};
-    alignas(64) KeyWord<V> wide[usesWideKeys<V>() ? 3 * 768 : 1];
+    alignas(64) KeyWord<V> roundKeys[3 * 768];
+    const std::uint8_t* complemented = complementedInputs<Set, V>();
     for (int stage = 0; stage < job.stages; ++stage) {
-        if constexpr (usesWideKeys<V>()) {
-            for (int i = 0; i < 768; ++i)
-                wide[768 * stage + i] = V::broadcast(job.keys[stage][i]);
-            keys[stage] = wide + 768 * stage;
-        } else {
-            keys[stage] = job.keys[stage];
+        for (int i = 0; i < 768; ++i) {
+            const int box = i % 48 / 6;
+            const int bit = i % 6;
+            std::uint64_t k = job.keys[stage][i];
+            if ((complemented[box] >> bit) & 1)
+                k = ~k;
+            if constexpr (usesWideKeys<V>())
+                roundKeys[768 * stage + i] = V::broadcast(k);
+            else
+                roundKeys[768 * stage + i] = k;
         }
+        keys[stage] = roundKeys + 768 * stage;
     }
     constexpr std::size_t batchBytes = 64 * rowBytes;
     for (std::size_t batch = 0; batch < batches; ++batch) {
@@ -365,10 +389,9 @@ inline void runBatches(const BitslicedJob& job, const std::uint8_t* in, std::uin
         in += batchBytes;
         out += batchBytes;
     }
-    // The slices held the caller's plaintext, the wide words its round keys.
+    // The slices held the caller's plaintext, roundKeys its round keys.
     secureZero(s, sizeof s);
-    if constexpr (usesWideKeys<V>())
-        secureZero(wide, sizeof(KeyWord<V>) * 768 * static_cast<std::size_t>(job.stages));
+    secureZero(roundKeys, sizeof(KeyWord<V>) * 768 * static_cast<std::size_t>(job.stages));
 }
 
 template <class V>
