@@ -1,8 +1,15 @@
 #include "cipher/block/BitslicedDes.h"
 
 #include "cipher/block/CipherPath.h"
+#include "platform/secure/SecureZero.h"
 
 namespace velk {
+
+namespace bitsliced {
+// For kComplementedInputs*; the circuits themselves are only instantiated by the
+// kernels.
+#include "DesSBoxCircuits.inc"
+} // namespace bitsliced
 
 std::optional<SBoxCircuitSet> circuitSetFor(const SBoxTable& sboxes)
 {
@@ -13,16 +20,27 @@ std::optional<SBoxCircuitSet> circuitSetFor(const SBoxTable& sboxes)
     return std::nullopt;
 }
 
-BitslicedRoundKeys makeBitslicedRoundKeys(const DesSubkeys& subkeys)
+BitslicedRoundKeys makeBitslicedRoundKeys(const DesSubkeys& subkeys, SBoxCircuitSet circuits)
 {
+    const std::uint8_t* complemented = circuits == SBoxCircuitSet::Velk ? bitsliced::kComplementedInputsVelk
+                                                                        : bitsliced::kComplementedInputsPublished;
     BitslicedRoundKeys keys;
     for (int round = 0; round < 16; ++round)
         for (int box = 0; box < 8; ++box)
             for (int bit = 0; bit < 6; ++bit) {
-                bool set = (subkeys.chunk[8 * round + box] >> (5 - bit)) & 1;
-                keys.mask[48 * round + 6 * box + bit] = set ? ~std::uint64_t{0} : 0;
+                const int k = 48 * round + 6 * box + bit;
+                const bool set = (subkeys.chunk[8 * round + box] >> (5 - bit)) & 1;
+                keys.mask[k] = set ? ~std::uint64_t{0} : 0;
+                const bool flip = (complemented[box] >> bit) & 1;
+                keys.twoInputMask[2 * k] = keys.twoInputMask[2 * k + 1] = set != flip ? ~std::uint64_t{0} : 0;
             }
     return keys;
+}
+
+void wipeBitslicedRoundKeys(BitslicedRoundKeys& keys, SBoxCircuitSet circuits)
+{
+    secureZeroObject(keys);
+    keys = makeBitslicedRoundKeys(DesSubkeys{}, circuits);
 }
 
 std::size_t runBitsliced(const BitslicedJob& job, const std::uint8_t* in, std::uint8_t* out,

@@ -18,18 +18,31 @@ enum class SBoxCircuitSet { Velk, Published };
 std::optional<SBoxCircuitSet> circuitSetFor(const SBoxTable& sboxes);
 
 /// One key's round keys for the bitsliced rounds: bit k of round r's 48-bit key as a
-/// whole word of zeros or ones (mask[48 * r + k]), the same for every block.
+/// whole word of zeros or ones, the same for every block. Made once per key, so
+/// that a call over a few batches (the file cipher's 4 KiB slices) pays nothing
+/// for them.
 struct BitslicedRoundKeys {
+    /// For the three-input circuits: word 48 * r + k.
     std::array<std::uint64_t, 768> mask{};
+    /// For the two-input circuits, which take some inputs complemented (see
+    /// DesSBoxCircuits.inc): the same words, those inputs' complemented, each
+    /// stored twice (2 * (48 * r + k) and the next), so that one aligned 128-bit
+    /// load reads a whole SSE2 word.
+    alignas(16) std::array<std::uint64_t, 2 * 768> twoInputMask{};
 };
 
-BitslicedRoundKeys makeBitslicedRoundKeys(const DesSubkeys& subkeys);
+BitslicedRoundKeys makeBitslicedRoundKeys(const DesSubkeys& subkeys, SBoxCircuitSet circuits);
+
+/// Wipes `keys` and leaves the all-zero key's words in them, which carry nothing
+/// of the key: so a wiped cipher still acts as the zero key on every path (the
+/// zero key's two-input words are not all zero, since some inputs are taken
+/// complemented).
+void wipeBitslicedRoundKeys(BitslicedRoundKeys& keys, SBoxCircuitSet circuits);
 
 /// One to three DES stages run back to back over every block (Triple DES without
-/// the IP^-1 / IP pairs between stages, which cancel). keys[i] points at a
-/// BitslicedRoundKeys::mask.
+/// the IP^-1 / IP pairs between stages, which cancel).
 struct BitslicedJob {
-    const std::uint64_t* keys[3] = {};
+    const BitslicedRoundKeys* keys[3] = {};
     bool decrypt[3] = {};
     int stages = 1;
     SBoxCircuitSet circuits = SBoxCircuitSet::Velk;

@@ -10,7 +10,7 @@
 // ~a & b; shiftLeft<n>() and shiftRight<n>() within each 64-bit lane; kTernary,
 // and where it is true ternary<f>(a, b, c): any function f of three words, bit
 // (a << 2 | b << 1 | c) of f giving the result, which the S-boxes then use;
-// optionally kWideKeys (see usesWideKeys) and interleaveLow / interleaveHigh (see
+// optionally loadKey (see keyWord) and interleaveLow / interleaveHigh (see
 // transposeBytes).
 
 #include "cipher/block/BitslicedDes.h"
@@ -176,45 +176,27 @@ inline void transposeOut(V* s, std::uint8_t* out)
         transposeGroup<8, V>(slices + sizeof(V) * k, out + sizeof(V) * k, 8 * sizeof(V));
 }
 
-// Whether the rounds take their key bits as whole words of V made once per job
-// (V::kWideKeys): where broadcasting a 64-bit mask costs instructions of its own
-// (SSE2 has no one-instruction broadcast), the XOR then reads the key word
-// straight from memory. Elsewhere the 64-bit masks are broadcast as they are read.
+// The round keys the rounds read (see BitslicedRoundKeys): the plain words for the
+// three-input circuits, else the two-input circuits' words, each stored twice.
 template <class V>
-constexpr bool usesWideKeys()
+inline constexpr int kKeyStride = V::kTernary ? 1 : 2;
+
+template <class V>
+const std::uint64_t* roundKeysFor(const BitslicedRoundKeys& keys)
 {
-    if constexpr (requires { V::kWideKeys; })
-        return V::kWideKeys;
-    else
-        return false;
+    return V::kTernary ? keys.mask.data() : keys.twoInputMask.data();
 }
 
+// One round-key word as a word of V: read whole where V has a load for it (SSE2,
+// which has no one-instruction broadcast, then XORs it straight from memory),
+// else broadcast from its first 64 bits.
 template <class V>
-using KeyWord = std::conditional_t<usesWideKeys<V>(), V, std::uint64_t>;
-
-template <class V>
-[[gnu::always_inline]] inline V keyWord(const KeyWord<V>& k)
+[[gnu::always_inline]] inline V keyWord(const std::uint64_t* k)
 {
-    if constexpr (usesWideKeys<V>())
-        return k;
+    if constexpr (requires { V::loadKey(k); })
+        return V::loadKey(k);
     else
-        return V::broadcast(k);
-}
-
-// Which inputs (bit j for a_j) the circuits of each box take complemented: the
-// two-input circuits carry some signals complemented to need no NOT gate, and
-// get those inputs so through their key words; the three-input ones need none.
-inline constexpr std::uint8_t kNoComplementedInputs[8] = {};
-
-template <SBoxCircuitSet Set, class V>
-constexpr const std::uint8_t* complementedInputs()
-{
-    if constexpr (V::kTernary)
-        return kNoComplementedInputs;
-    else if constexpr (Set == SBoxCircuitSet::Velk)
-        return kComplementedInputsVelk;
-    else
-        return kComplementedInputsPublished;
+        return V::broadcast(*k);
 }
 
 // Every S-box circuit is inlined: one left as a call passes its operands through
@@ -232,7 +214,7 @@ constexpr const std::uint8_t* complementedInputs()
 // One S-box of one round: six bits of the source half through E and the round
 // key into box Box, its four outputs through P into the target half.
 template <SBoxCircuitSet Set, int Box, bool IntoLeft, class V>
-VELK_FLATTEN_BOX inline void applyBox(V* s, const KeyWord<V>* key)
+VELK_FLATTEN_BOX inline void applyBox(V* s, const std::uint64_t* key)
 {
     constexpr const int* source = IntoLeft ? kLayout.right : kLayout.left;
     constexpr const int* target = IntoLeft ? kLayout.left : kLayout.right;
@@ -246,13 +228,14 @@ VELK_FLATTEN_BOX inline void applyBox(V* s, const KeyWord<V>* key)
     constexpr int o1 = target[kLayout.pInverse[4 * Box + 1]];
     constexpr int o2 = target[kLayout.pInverse[4 * Box + 2]];
     constexpr int o3 = target[kLayout.pInverse[4 * Box + 3]];
-    const KeyWord<V>* k = key + 6 * Box;
-    V a0 = s[i0] ^ keyWord<V>(k[0]);
-    V a1 = s[i1] ^ keyWord<V>(k[1]);
-    V a2 = s[i2] ^ keyWord<V>(k[2]);
-    V a3 = s[i3] ^ keyWord<V>(k[3]);
-    V a4 = s[i4] ^ keyWord<V>(k[4]);
-    V a5 = s[i5] ^ keyWord<V>(k[5]);
+    constexpr int stride = kKeyStride<V>;
+    const std::uint64_t* k = key + stride * 6 * Box;
+    V a0 = s[i0] ^ keyWord<V>(k);
+    V a1 = s[i1] ^ keyWord<V>(k + stride);
+    V a2 = s[i2] ^ keyWord<V>(k + 2 * stride);
+    V a3 = s[i3] ^ keyWord<V>(k + 3 * stride);
+    V a4 = s[i4] ^ keyWord<V>(k + 4 * stride);
+    V a5 = s[i5] ^ keyWord<V>(k + 5 * stride);
     if constexpr (V::kTernary) {
         if constexpr (Set == SBoxCircuitSet::Velk)
             applySBoxLut3Velk<Box>(a0, a1, a2, a3, a4, a5, s[o0], s[o1], s[o2], s[o3]);
@@ -297,7 +280,7 @@ static_assert(startsClearOf(kBoxOrder[0], kBoxOrder[1]) && startsClearOf(kBoxOrd
 
 // L ^= f(R, K) when IntoLeft, else R ^= f(L, K).
 template <SBoxCircuitSet Set, bool IntoLeft, class V>
-VELK_FLATTEN_ROUND inline void halfRound(V* s, const KeyWord<V>* key)
+VELK_FLATTEN_ROUND inline void halfRound(V* s, const std::uint64_t* key)
 {
     constexpr const int* order = kBoxOrder[IntoLeft ? 0 : 1];
     applyBox<Set, order[0], IntoLeft>(s, key);
@@ -317,17 +300,19 @@ VELK_FLATTEN_ROUND inline void halfRound(V* s, const KeyWord<V>* key)
 // undoes as it reads. (Exchanging 32 slice pairs in memory cost about 4 % of a
 // batch: every store waits for the last round, and the next reads wait for them.)
 template <SBoxCircuitSet Set, bool IntoLeft, class V>
-inline void runStage(V* s, const KeyWord<V>* keys, bool decrypt)
+inline void runStage(V* s, const BitslicedRoundKeys& roundKeys, bool decrypt)
 {
+    const std::uint64_t* keys = roundKeysFor<V>(roundKeys);
+    constexpr int perRound = 48 * kKeyStride<V>;
     if (!decrypt) {
         for (int round = 0; round < 16; round += 2) {
-            halfRound<Set, IntoLeft>(s, keys + 48 * round);
-            halfRound<Set, !IntoLeft>(s, keys + 48 * (round + 1));
+            halfRound<Set, IntoLeft>(s, keys + perRound * round);
+            halfRound<Set, !IntoLeft>(s, keys + perRound * (round + 1));
         }
     } else {
         for (int round = 15; round > 0; round -= 2) {
-            halfRound<Set, IntoLeft>(s, keys + 48 * round);
-            halfRound<Set, !IntoLeft>(s, keys + 48 * (round - 1));
+            halfRound<Set, IntoLeft>(s, keys + perRound * round);
+            halfRound<Set, !IntoLeft>(s, keys + perRound * (round - 1));
         }
     }
 }
@@ -350,25 +335,6 @@ inline void runBatches(const BitslicedJob& job, const std::uint8_t* in, std::uin
 {
     constexpr std::size_t rowBytes = 8 * V::kLanes;
     alignas(64) V s[64];
-    // The round keys as the rounds read them: complemented for the inputs the
-    // circuits take complemented, and as whole words where V wants them so.
-    const KeyWord<V>* keys[3] = {};
-    alignas(64) KeyWord<V> roundKeys[3 * 768];
-    const std::uint8_t* complemented = complementedInputs<Set, V>();
-    for (int stage = 0; stage < job.stages; ++stage) {
-        for (int i = 0; i < 768; ++i) {
-            const int box = i % 48 / 6;
-            const int bit = i % 6;
-            std::uint64_t k = job.keys[stage][i];
-            if ((complemented[box] >> bit) & 1)
-                k = ~k;
-            if constexpr (usesWideKeys<V>())
-                roundKeys[768 * stage + i] = V::broadcast(k);
-            else
-                roundKeys[768 * stage + i] = k;
-        }
-        keys[stage] = roundKeys + 768 * stage;
-    }
     constexpr std::size_t batchBytes = 64 * rowBytes;
     for (std::size_t batch = 0; batch < batches; ++batch) {
         if (batch + 1 < batches)
@@ -378,9 +344,9 @@ inline void runBatches(const BitslicedJob& job, const std::uint8_t* in, std::uin
         transposeIn(in, s);
         for (int stage = 0; stage < job.stages; ++stage) {
             if (stage % 2 == 0)
-                runStage<Set, true>(s, keys[stage], job.decrypt[stage]);
+                runStage<Set, true>(s, *job.keys[stage], job.decrypt[stage]);
             else
-                runStage<Set, false>(s, keys[stage], job.decrypt[stage]);
+                runStage<Set, false>(s, *job.keys[stage], job.decrypt[stage]);
         }
         if (job.stages % 2 == 1)
             transposeOut<V, true>(s, out);
@@ -389,9 +355,8 @@ inline void runBatches(const BitslicedJob& job, const std::uint8_t* in, std::uin
         in += batchBytes;
         out += batchBytes;
     }
-    // The slices held the caller's plaintext, roundKeys its round keys.
+    // The slices held the caller's plaintext.
     secureZero(s, sizeof s);
-    secureZero(roundKeys, sizeof(KeyWord<V>) * 768 * static_cast<std::size_t>(job.stages));
 }
 
 template <class V>

@@ -15,8 +15,10 @@ namespace {
 struct Word128 {
     static constexpr int kLanes = 2;
     static constexpr bool kTernary = false;
-    static constexpr bool kWideKeys = true;
     __m128i v;
+
+    /// A round-key word stored twice (BitslicedRoundKeys::twoInputMask), aligned.
+    static Word128 loadKey(const std::uint64_t* k) { return {_mm_load_si128(reinterpret_cast<const __m128i*>(k))}; }
 
     static Word128 load(const std::uint8_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
     void store(std::uint8_t* p) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }

@@ -15,7 +15,7 @@ DesCipher::DesCipher(const std::uint8_t key[8], const SBoxTable& sboxes)
     m_keys = tableKeys;
     secureZeroObject(tableKeys);
     if (m_circuits) {
-        BitslicedRoundKeys slicedKeys = makeBitslicedRoundKeys(subkeys);
+        BitslicedRoundKeys slicedKeys = makeBitslicedRoundKeys(subkeys, *m_circuits);
         m_slicedKeys = slicedKeys;
         secureZeroObject(slicedKeys);
     }
@@ -30,7 +30,8 @@ DesCipher::~DesCipher()
 void DesCipher::clear()
 {
     secureZeroObject(m_keys);
-    secureZeroObject(m_slicedKeys);
+    if (m_circuits)
+        wipeBitslicedRoundKeys(m_slicedKeys, *m_circuits);
 }
 
 void DesCipher::encryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const
@@ -47,7 +48,7 @@ void DesCipher::run(const std::uint8_t* in, std::uint8_t* out, std::size_t block
 {
     if (m_circuits) {
         BitslicedJob job;
-        job.keys[0] = m_slicedKeys.mask.data();
+        job.keys[0] = &m_slicedKeys;
         job.decrypt[0] = decrypt;
         job.stages = 1;
         job.circuits = *m_circuits;

@@ -16,7 +16,7 @@ TripleDesCipher::TripleDesCipher(const std::uint8_t keyBytes[24], const SBoxTabl
         m_keys[i] = tableKeys;
         secureZeroObject(tableKeys);
         if (m_circuits) {
-            BitslicedRoundKeys slicedKeys = makeBitslicedRoundKeys(subkeys);
+            BitslicedRoundKeys slicedKeys = makeBitslicedRoundKeys(subkeys, *m_circuits);
             m_slicedKeys[i] = slicedKeys;
             secureZeroObject(slicedKeys);
         }
@@ -32,7 +32,9 @@ TripleDesCipher::~TripleDesCipher()
 void TripleDesCipher::clear()
 {
     secureZero(m_keys, sizeof m_keys);
-    secureZero(m_slicedKeys, sizeof m_slicedKeys);
+    if (m_circuits)
+        for (BitslicedRoundKeys& keys : m_slicedKeys)
+            wipeBitslicedRoundKeys(keys, *m_circuits);
 }
 
 void TripleDesCipher::encryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const
@@ -51,9 +53,9 @@ void TripleDesCipher::run(const std::uint8_t* in, std::uint8_t* out, std::size_t
 {
     if (m_circuits) {
         BitslicedJob job;
-        job.keys[0] = m_slicedKeys[decrypt ? 2 : 0].mask.data();
-        job.keys[1] = m_slicedKeys[1].mask.data();
-        job.keys[2] = m_slicedKeys[decrypt ? 0 : 2].mask.data();
+        job.keys[0] = &m_slicedKeys[decrypt ? 2 : 0];
+        job.keys[1] = &m_slicedKeys[1];
+        job.keys[2] = &m_slicedKeys[decrypt ? 0 : 2];
         job.decrypt[0] = decrypt;
         job.decrypt[1] = !decrypt;
         job.decrypt[2] = decrypt;
