@@ -5,6 +5,8 @@
 // 25 DES encryptions of one 8-byte block, so crypts per second x 200 are its bytes per
 // core-second. Goals: SSE2 at least 1.0 of john, AVX2 at least 1.8. Each side counts
 // with its best of several runs (john twice, each path three times).
+// Each path's Triple DES also runs in the file cipher's 4 KiB calls, to show what a
+// call costs beyond its blocks.
 
 // OpenSSL 3 deprecates the DES_* calls; they are still the plain ECB yardstick.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -67,14 +69,20 @@ void VelkTripleDes(benchmark::State& state)
     velkCipher(state, 1);
 }
 
-// One formulation forced, to follow each step of the work.
-void velkOnPath(benchmark::State& state, std::uint32_t algorithm, velk::CipherPath path)
+// The file cipher's calls: one slice at a time (kWorkSliceBytes in
+// cipher/file/WorkBuffer.h), so that what a call costs beyond its blocks shows.
+constexpr std::size_t kSliceBytes = 4 * 1024;
+
+// One formulation forced, to follow each step of the work; the buffer in one call,
+// or in calls of sliceBytes.
+void velkOnPath(benchmark::State& state, std::uint32_t algorithm, velk::CipherPath path, std::size_t sliceBytes)
 {
     velk::setCipherPath(path);
     auto cipher = velk::makeBlockCipher(algorithm, kKey);
     std::uint8_t* data = buffer().data();
     for (auto _ : state) {
-        cipher->encryptBlocks(data, data, kBlocks);
+        for (std::size_t at = 0; at < kBufferBytes; at += sliceBytes)
+            cipher->encryptBlocks(data + at, data + at, sliceBytes / 8);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBufferBytes);
@@ -191,6 +199,9 @@ public:
         std::printf("\n%-16s %12s %12s %8s\n", "cipher", "VELK MB/s", "OpenSSL MB/s", "ratio");
         printRatio("DES", "VelkDes", "OpenSslDes");
         printRatio("Triple DES", "VelkTripleDes", "OpenSslTripleDes");
+        std::printf("\n%-16s %12s %12s %8s\n", "Triple DES path", "4 KiB calls", "one call", "ratio");
+        for (const char* path : {"Portable", "Sse2", "Avx2", "Avx512"})
+            printRatio(path, std::string("VelkTripleDesSlices/") + path, std::string("VelkTripleDes/") + path);
     }
 
 private:
@@ -230,9 +241,12 @@ int main(int argc, char** argv)
     for (const auto& [path, name] : paths) {
         if (!velk::cipherPathSupported(path))
             continue;
-        for (std::uint32_t algorithm : {0u, 1u}) {
-            std::string label = std::string(algorithm == 0 ? "VelkDes/" : "VelkTripleDes/") + name;
-            benchmark::RegisterBenchmark(label.c_str(), velkOnPath, algorithm, path)
+        for (int run = 0; run < 3; ++run) {
+            const std::uint32_t algorithm = run == 0 ? 0 : 1;
+            const std::size_t slice = run == 2 ? kSliceBytes : kBufferBytes;
+            const char* prefix[] = {"VelkDes/", "VelkTripleDes/", "VelkTripleDesSlices/"};
+            std::string label = prefix[run] + std::string(name);
+            benchmark::RegisterBenchmark(label.c_str(), velkOnPath, algorithm, path, slice)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5)
                 ->Repetitions(3)
