@@ -48,7 +48,7 @@ void TripleDesCipher::decryptBlocks(const std::uint8_t* in, std::uint8_t* out, s
 }
 
 // IP^-1 of one stage and IP of the next cancel, so the three stages run back to
-// back on the halves; each stage leaves them exchanged, as the next one expects.
+// back on the halves (see runStage in BitslicedDesKernel.h).
 void TripleDesCipher::run(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, bool decrypt) const
 {
     if (m_circuits) {
