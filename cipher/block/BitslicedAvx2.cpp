@@ -16,6 +16,7 @@ namespace {
 struct Word256 {
     static constexpr int kLanes = 4;
     static constexpr bool kTernary = false;
+    static constexpr bool kThreeOperand = true;
     __m256i v;
 
     static Word256 load(const std::uint8_t* p)

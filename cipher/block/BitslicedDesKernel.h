@@ -10,8 +10,8 @@
 // ~a & b; shiftLeft<n>() and shiftRight<n>() within each 64-bit lane; kTernary,
 // and where it is true ternary<f>(a, b, c): any function f of three words, bit
 // (a << 2 | b << 1 | c) of f giving the result, which the S-boxes then use;
-// optionally loadKey (see keyWord) and interleaveLow / interleaveHigh (see
-// transposeBytes).
+// optionally loadKey (see keyWord), kThreeOperand (see threeOperand) and
+// interleaveLow / interleaveHigh (see transposeBytes).
 
 #include "cipher/block/BitslicedDes.h"
 #include "cipher/block/FipsTables.h"
@@ -198,6 +198,17 @@ template <class V>
         return V::broadcast(*k);
 }
 
+// Whether V's operations take three operands (AVX2), so that the circuits'
+// order for such code applies.
+template <class V>
+constexpr bool threeOperand()
+{
+    if constexpr (requires { V::kThreeOperand; })
+        return V::kThreeOperand;
+    else
+        return false;
+}
+
 // Every S-box circuit is inlined: one left as a call passes its operands through
 // the stack. A whole round is one function (about 6 % fewer instructions than a
 // function per box), except under AddressSanitizer, whose checks make a function
@@ -240,6 +251,11 @@ VELK_FLATTEN_BOX inline void applyBox(V* s, const std::uint64_t* key)
             applySBoxLut3Velk<Box>(a0, a1, a2, a3, a4, a5, s[o0], s[o1], s[o2], s[o3]);
         else
             applySBoxLut3Published<Box>(a0, a1, a2, a3, a4, a5, s[o0], s[o1], s[o2], s[o3]);
+    } else if constexpr (threeOperand<V>()) {
+        if constexpr (Set == SBoxCircuitSet::Velk)
+            applySBoxThreeOperandVelk<Box>(a0, a1, a2, a3, a4, a5, s[o0], s[o1], s[o2], s[o3]);
+        else
+            applySBoxThreeOperandPublished<Box>(a0, a1, a2, a3, a4, a5, s[o0], s[o1], s[o2], s[o3]);
     } else if constexpr (Set == SBoxCircuitSet::Velk) {
         applySBoxVelk<Box>(a0, a1, a2, a3, a4, a5, s[o0], s[o1], s[o2], s[o3]);
     } else {

@@ -597,10 +597,25 @@ std::string name(int g)
 // the one that ends the most live values goes next (ties: the earliest built),
 // and an output is XORed into its slice as soon as it is known. About 2 % fewer
 // instructions per round than writing each output depth first.
-std::vector<int> evaluationOrder(const Circuit& c, std::vector<bool>& placed)
+// For three-operand code (AVX2), where a value read again costs no copy, a tie goes
+// to the gate with the longest chain of gates still after it: the processor's
+// window then holds more work that can run (AVX2 rounds 2 % faster; SSE2, which
+// copies, 1.5 % slower).
+std::vector<int> evaluationOrder(const Circuit& c, std::vector<bool>& placed, bool deepFirst)
 {
     const int n = static_cast<int>(c.gates.size());
     const std::vector<bool> needed = velk::gen::signalsNeeded(c.gates, {c.outputs.begin(), c.outputs.end()});
+    // Each gate's height: the most gates on a path from it to an output, itself
+    // included (every gate comes after its operands).
+    std::vector<int> height(n, 0);
+    for (int g = n - 1; g >= 6; --g) {
+        if (!needed[g])
+            continue;
+        height[g] = std::max(height[g], 1);
+        height[c.gates[g].a] = std::max(height[c.gates[g].a], height[g] + 1);
+        if (c.gates[g].b >= 0)
+            height[c.gates[g].b] = std::max(height[c.gates[g].b], height[g] + 1);
+    }
     // Reads still to come of each signal, the output XORs included.
     std::vector<int> reads = countReads(c, [&](int g) { return needed[g]; });
     auto ready = [&](int x) { return x < 6 || placed[x]; };
@@ -615,7 +630,7 @@ std::vector<int> evaluationOrder(const Circuit& c, std::vector<bool>& placed)
             int ends = reads[gate.a] == 1 ? 1 : 0;
             if (gate.b >= 0 && gate.b != gate.a && reads[gate.b] == 1)
                 ++ends;
-            if (ends > bestEnds) {
+            if (ends > bestEnds || (deepFirst && ends == bestEnds && height[g] > height[best])) {
                 bestEnds = ends;
                 best = g;
             }
@@ -638,10 +653,10 @@ std::vector<int> evaluationOrder(const Circuit& c, std::vector<bool>& placed)
 }
 
 // Returns the number of gates written (those no output needs are left out).
-int emit(std::ostream& out, const std::string& function, const Circuit& c)
+int emit(std::ostream& out, const std::string& function, const Circuit& c, bool deepFirst)
 {
     std::vector<bool> placed(c.gates.size(), false);
-    const std::vector<int> order = evaluationOrder(c, placed);
+    const std::vector<int> order = evaluationOrder(c, placed, deepFirst);
     const int gates = static_cast<int>(std::count(placed.begin(), placed.end(), true));
     out << "// " << gates << " gates, depth " << measure(c).depth << "\n";
     out << "template <class V>\ninline void " << function
@@ -718,8 +733,11 @@ CircuitText buildCircuits(const std::string& function, const std::array<std::uin
         text.error = "circuit for " + function + " does not match the table";
         return text;
     }
+    // The same circuit twice: in the order for two-operand code (SSE2, plain
+    // words), and in the order for three-operand code.
     std::ostringstream source;
-    text.gates = emit(source, function, c);
+    text.gates = emit(source, function, c, false);
+    emit(source, function + "ThreeOperand", c, true);
 
     const velk::gen::Lut3Circuit lut3 = buildLut3(function, targets);
     if (!velk::gen::checkLut3Circuit(lut3, targets)) {
@@ -796,6 +814,7 @@ int main(int argc, char** argv)
     };
     std::vector<Job> jobs;
     std::string dispatch[2];
+    std::string threeOperandDispatch[2];
     std::string lut3Dispatch[2];
     std::string functions[2][8];
     for (int box = 0; box < 8; ++box) {
@@ -810,6 +829,7 @@ int main(int argc, char** argv)
                                      + std::to_string(box) + ")\n        ";
             const std::string arguments = "(a0, a1, a2, a3, a4, a5, o0, o1, o2, o3);\n";
             dispatch[s] += prefix + function + arguments;
+            threeOperandDispatch[s] += prefix + function + "ThreeOperand" + arguments;
             lut3Dispatch[s] += prefix + "lut3" + function + arguments;
         }
     }
@@ -848,6 +868,9 @@ int main(int argc, char** argv)
         out << "template <int Box, class V>\ninline void applySBox" << sets[s].suffix
             << "(V a0, V a1, V a2, V a3, V a4, V a5, V& o0, V& o1, V& o2, V& o3)\n{\n"
             << dispatch[s] << "}\n\n";
+        out << "template <int Box, class V>\ninline void applySBoxThreeOperand" << sets[s].suffix
+            << "(V a0, V a1, V a2, V a3, V a4, V a5, V& o0, V& o1, V& o2, V& o3)\n{\n"
+            << threeOperandDispatch[s] << "}\n\n";
         out << "template <int Box, class V>\ninline void applySBoxLut3" << sets[s].suffix
             << "(V a0, V a1, V a2, V a3, V a4, V a5, V& o0, V& o1, V& o2, V& o3)\n{\n"
             << lut3Dispatch[s] << "}\n\n";
