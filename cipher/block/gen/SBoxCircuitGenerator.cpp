@@ -36,6 +36,8 @@
 // The NOT gates go last (NotGateRemoval): signals are carried complemented where
 // that saves them, and the inputs that are then taken complemented are recorded
 // in kComplementedInputs, for the rounds to complement those inputs' key words.
+// Each circuit is then written twice, in an order for two-operand code and in one
+// for three-operand code (see evaluationOrder).
 
 #include "CircuitRewriter.h"
 #include "Lut3CircuitBuilder.h"
