@@ -1,56 +1,18 @@
 // The three-input circuits and the rounds as they run them (the plain round-key
 // words, no input taken complemented), which only AVX-512 machines execute: here
-// over a 64-block word whose three-input function is worked out bit by bit, so
-// that every machine checks them against the oracle.
+// over the portable word with its three-input function worked out bit by bit
+// (BitslicedWord64<true>), so that every machine checks them against the oracle.
 
 #include "BitDesOracle.h"
 #include "CipherTestData.h"
 
 #include "cipher/block/BitslicedDesKernel.h"
+#include "cipher/block/BitslicedWord64.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace velk {
 namespace {
-
-struct Word64Ternary {
-    static constexpr int kLanes = 1;
-    static constexpr bool kTernary = true;
-    std::uint64_t v;
-
-    static Word64Ternary load(const std::uint8_t* p)
-    {
-        Word64Ternary w;
-        std::memcpy(&w.v, p, 8);
-        return w;
-    }
-    void store(std::uint8_t* p) const { std::memcpy(p, &v, 8); }
-    static Word64Ternary broadcast(std::uint64_t x) { return {x}; }
-    template <int N>
-    Word64Ternary shiftLeft() const { return {v << N}; }
-    template <int N>
-    Word64Ternary shiftRight() const { return {v >> N}; }
-
-    friend Word64Ternary operator^(Word64Ternary a, Word64Ternary b) { return {a.v ^ b.v}; }
-    friend Word64Ternary operator&(Word64Ternary a, Word64Ternary b) { return {a.v & b.v}; }
-    friend Word64Ternary operator|(Word64Ternary a, Word64Ternary b) { return {a.v | b.v}; }
-    friend Word64Ternary operator~(Word64Ternary a) { return {~a.v}; }
-    friend Word64Ternary andNot(Word64Ternary a, Word64Ternary b) { return {~a.v & b.v}; }
-    Word64Ternary& operator^=(Word64Ternary b) { v ^= b.v; return *this; }
-
-    /// Bit (a << 2 | b << 1 | c) of F, as the AVX-512 ternary-logic instruction.
-    template <int F>
-    static Word64Ternary ternary(Word64Ternary a, Word64Ternary b, Word64Ternary c)
-    {
-        std::uint64_t r = 0;
-        for (int i = 0; i < 8; ++i)
-            if ((F >> i) & 1)
-                r |= ((i & 4) ? a.v : ~a.v) & ((i & 2) ? b.v : ~b.v) & ((i & 1) ? c.v : ~c.v);
-        return {r};
-    }
-};
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -75,7 +37,7 @@ Bytes runThreeInputRounds(const Bytes& in, const Bytes& key, bool triple, bool d
         job.decrypt[0] = decrypt;
     }
     Bytes out(in.size());
-    bitsliced::run<Word64Ternary>(job, in.data(), out.data(), in.size() / 512);
+    bitsliced::run<BitslicedWord64<true>>(job, in.data(), out.data(), in.size() / 512);
     return out;
 }
 
