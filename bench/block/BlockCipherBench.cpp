@@ -6,7 +6,8 @@
 // core-second. Goals: SSE2 at least 1.0 of john, AVX2 at least 1.8. Each side counts
 // with its best of several runs (john twice, each path three times).
 // Each path's Triple DES also runs in the file cipher's 4 KiB calls, to show what a
-// call costs beyond its blocks.
+// call costs beyond its blocks. Last, each path's DES time is split into rounds and
+// transposes (see printWhereDesTimeGoes).
 
 // OpenSSL 3 deprecates the DES_* calls; they are still the plain ECB yardstick.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -191,6 +192,34 @@ public:
                 continue;
             std::printf("%-16s %12.1f %12.1f %8.2f %6s\n", path, v->second / 1e6, johnBytes / 1e6,
                         v->second / johnBytes, goal > 0 ? (goal == 1.0 ? "1.0" : "1.8") : "-");
+        }
+        printWhereDesTimeGoes(johnBytes);
+    }
+
+    /// Splits each path's DES time into its sixteen rounds and the transposes in and
+    /// out. Triple DES in one call is the same transposes around three stages of
+    /// rounds, so a stage of rounds takes (1 / TripleDES - 1 / DES) / 2 seconds a
+    /// byte, and the transposes take the rest of DES's time. descrypt keeps its
+    /// blocks bitsliced from one encryption to the next and never transposes, so
+    /// "rounds" is the figure that compares like with like. Derived from two timed
+    /// rates, it carries the noise of both.
+    void printWhereDesTimeGoes(double johnBytes) const
+    {
+        std::printf("\n%-16s %12s %12s %12s\n", "DES path", "rounds MB/s", "over john", "transposes");
+        for (const char* path : {"Sse2", "Avx2", "Avx512"}) {
+            auto des = m_rates.find(std::string("VelkDes/") + path);
+            auto tdes = m_rates.find(std::string("VelkTripleDes/") + path);
+            if (des == m_rates.end() || tdes == m_rates.end() || des->second <= 0 || tdes->second <= 0)
+                continue;
+            const double desSeconds = 1 / des->second;
+            const double stageSeconds = (1 / tdes->second - desSeconds) / 2;
+            const double transposeSeconds = desSeconds - stageSeconds;
+            if (stageSeconds <= 0 || transposeSeconds < 0) {
+                std::printf("%-16s %12s %12s %12s\n", path, "-", "-", "-"); // a run too noisy to split
+                continue;
+            }
+            std::printf("%-16s %12.1f %12.2f %11.0f%%\n", path, 1 / stageSeconds / 1e6, 1 / stageSeconds / johnBytes,
+                        100 * transposeSeconds / desSeconds);
         }
     }
 
