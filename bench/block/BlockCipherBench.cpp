@@ -193,7 +193,6 @@ public:
             std::printf("%-16s %12.1f %12.1f %8.2f %6s\n", path, v->second / 1e6, johnBytes / 1e6,
                         v->second / johnBytes, goal > 0 ? (goal == 1.0 ? "1.0" : "1.8") : "-");
         }
-        printWhereDesTimeGoes(johnBytes);
     }
 
     /// Splits each path's DES time into its sixteen rounds and the transposes in and
@@ -202,8 +201,9 @@ public:
     /// byte, and the transposes take the rest of DES's time. descrypt keeps its
     /// blocks bitsliced from one encryption to the next and never transposes, so
     /// "rounds" is the figure that compares like with like. Derived from two timed
-    /// rates, it carries the noise of both.
-    void printWhereDesTimeGoes(double johnBytes) const
+    /// rates, it carries the noise of both. Without john's figure (none), the
+    /// column over john stays empty.
+    void printWhereDesTimeGoes(std::optional<double> johnCryptsPerSecond) const
     {
         std::printf("\n%-16s %12s %12s %12s\n", "DES path", "rounds MB/s", "over john", "transposes");
         for (const char* path : {"Sse2", "Avx2", "Avx512"}) {
@@ -218,7 +218,13 @@ public:
                 std::printf("%-16s %12s %12s %12s\n", path, "-", "-", "-"); // a run too noisy to split
                 continue;
             }
-            std::printf("%-16s %12.1f %12.2f %11.0f%%\n", path, 1 / stageSeconds / 1e6, 1 / stageSeconds / johnBytes,
+            std::string overJohn = "-";
+            if (johnCryptsPerSecond) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.2f", 1 / stageSeconds / (*johnCryptsPerSecond * 25 * 8));
+                overJohn = text;
+            }
+            std::printf("%-16s %12.1f %12s %11.0f%%\n", path, 1 / stageSeconds / 1e6, overJohn.c_str(),
                         100 * transposeSeconds / desSeconds);
         }
     }
@@ -299,6 +305,7 @@ int main(int argc, char** argv)
     } else {
         std::printf("\nno john descrypt figure (bench/block/setup.sh installs john):\n%s", johnReport.c_str());
     }
+    reporter.printWhereDesTimeGoes(john);
     benchmark::Shutdown();
     return 0;
 }
