@@ -1,6 +1,7 @@
 // The main program's entry point.
 #include "Startup.h"
 #include "VelkApplication.h"
+#include "platform/files/TemporaryJournal.h"
 #include "platform/signals/StopSignals.h"
 #include "platform/ui/ApplicationIcon.h"
 #include "platform/ui/QtServices.h"
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
 {
     // Key material must never reach a core file, nor another process of this user.
     velk::preventCoreDumps();
+    // What a killed run left under a temporary name holds plain text or keys.
+    velk::wipeJournaledTemporaries();
     // Read before Qt takes its own options out of the list: any argument at all
     // means the program was started on a file.
     const bool startedWithArguments = argc > 1;

@@ -1,5 +1,6 @@
 // velk-cli: a headless front end over VELK's engine and stores.
 #include "Commands.h"
+#include "platform/files/TemporaryJournal.h"
 #include "platform/secure/NoCoreDumps.h"
 
 #include <cstdio>
@@ -25,6 +26,8 @@ int main(int argc, char** argv)
 {
     // Key material must never reach a core file, nor another process of this user.
     velk::preventCoreDumps();
+    // What a killed run left under a temporary name holds plain text or keys.
+    velk::wipeJournaledTemporaries();
     using namespace velk::cli;
     if (argc < 2) {
         std::fputs(kUsage, stderr);

@@ -4,6 +4,7 @@
 #include "HandlerLookup.h"
 #include "HostSetup.h"
 #include "ModuleRegistration.h"
+#include "platform/files/TemporaryJournal.h"
 #include "platform/files/ViewCopyFolder.h"
 #include "platform/secure/NoCoreDumps.h"
 
@@ -212,6 +213,8 @@ int main(int argc, char** argv)
 {
     // Key material must never reach a core file, nor another process of this user.
     velk::preventCoreDumps();
+    // What a killed run left under a temporary name holds plain text or keys.
+    velk::wipeJournaledTemporaries();
     const std::string first = argc > 1 ? argv[1] : "";
     if (argc == 2 && (first == "--help" || first == "-h")) {
         std::fputs(kUsage.c_str(), stdout);

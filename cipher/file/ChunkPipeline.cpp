@@ -83,8 +83,9 @@ Outcome ChunkPipeline::run(std::uint64_t offset, unsigned threads)
     if (outcome != Outcome::Completed)
         return outcome;
     // The work covers the input as it was opened: bytes added or cut meanwhile
-    // would be lost from the output, or leave it short.
-    if (!m_input.sizeUnchanged()) {
+    // would be lost from the output, or leave it short, and bytes rewritten in
+    // place would leave a mix of two states that never existed together.
+    if (!m_input.unchanged()) {
         recordFileFailure(m_input.failure(), FileFailure::Reason::Changed);
         return Outcome::Failed;
     }

@@ -30,8 +30,8 @@ public:
     /// before it count as done); `threads` the number of cipher threads.
     /// The output is flushed before Completed is returned, off the calling thread.
     /// Completed, Aborted when the progress reports an abort, Failed when a read,
-    /// write or flush failed, or when the input's size is not the one it had when
-    /// opened (recorded as Changed): grown or cut while it was read.
+    /// write or flush failed, or when the input is not as it was when opened
+    /// (recorded as Changed): grown, cut or rewritten in place while it was read.
     FileProgress::Outcome run(std::uint64_t offset, unsigned threads);
 
 private:

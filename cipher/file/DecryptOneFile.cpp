@@ -13,6 +13,7 @@
 #include "VelfHeader.h"
 #include "WorkThreads.h"
 #include "cipher/block/BlockCipher.h"
+#include "platform/files/ProcessUmask.h"
 #include "platform/files/ReplacingFile.h"
 
 
@@ -120,11 +121,13 @@ FileOutcome decryptFile(const std::string& path, const FileKey& key, const FileJ
         outcome.result = 1;
         return outcome;
     }
-    // A plain file is as private as its encrypted form; a view copy is the
-    // user's alone and never written through a link planted at its name.
+    // A plain file is as private as its encrypted form, and no more open than
+    // the user's umask allows (a .velf from a download or a FAT stick is often
+    // 0666); a view copy is the user's alone and never written through a link
+    // planted at its name.
     const ReplacingFile::Options options =
         forView ? ReplacingFile::Options{.mode = 0600, .keepExistingMode = false, .followLink = false}
-                : ReplacingFile::Options{.mode = input.mode()};
+                : ReplacingFile::Options{.mode = static_cast<mode_t>(input.mode() & ~processUmask())};
     ReplacingFile output(outputPath, options);
     if (!output.create()) {
         recordSystemFailure(outcome.failure, output.error());

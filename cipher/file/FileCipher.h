@@ -17,11 +17,13 @@ namespace velk {
 /// disk) or a failed rename leaves any old file as it was and nothing under the
 /// final name; each of these returns 1. Until it is complete the output has no
 /// name at all (see ReplacingFile); a process killed while it replaces a file can
-/// leave an owner-only temporary name, which the next output into that folder
-/// wipes; the job's abort token (Cancel, a stop signal) ends the work. A new `.velf` takes the
-/// plain file's permission bits and a new plain file the `.velf`'s; an output
-/// that replaces a file keeps that file's bits. The outcome says why a call
-/// failed. Sizes are 64-bit: files of any size.
+/// leave an owner-only temporary name, which the next start of any VELK program
+/// wipes (TemporaryJournal.h); the job's abort token (Cancel, a stop signal) ends
+/// the work. A new `.velf` takes the plain file's permission bits and a new plain
+/// file the `.velf`'s masked by the umask; an output that replaces a file keeps
+/// that file's bits. A symbolic link at the output name is followed only when it
+/// is the user's own (ForeignLink otherwise, before any question). The outcome
+/// says why a call failed. Sizes are 64-bit: files of any size.
 ///
 /// Files of a megabyte and more are read, ciphered and written by threads of
 /// their own (WorkThreads.h); the progress target, the message boxes and pending
@@ -30,8 +32,8 @@ namespace velk {
 /// Encrypts `path` into `path` + ".velf", with a check value in its filler
 /// (VelfFormat.h). Result 0 when the encrypted file was written completely; 1 otherwise.
 /// Both procedures refuse before any question an output that resolves to the
-/// input (OutputIsInput), and fail as Changed when the input's size changes while
-/// it is read.
+/// input (OutputIsInput), and fail as Changed when the input's size, modification
+/// time or change time differs after it was read from what it was when opened.
 FileOutcome encryptFile(const std::string& path, const FileKey& key, const FileJob& job);
 
 /// Decrypts `path` into the output that the job's mode names. Result 0 when the

@@ -59,6 +59,8 @@ std::string describeFileFailure(const FileFailure& failure)
         return "wrong key or damaged file";
     case Reason::OutputIsInput:
         return "the output would be the input itself";
+    case Reason::ForeignLink:
+        return "the output name is a symbolic link of another user: not followed";
     case Reason::System:
         break;
     }

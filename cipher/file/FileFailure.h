@@ -19,11 +19,12 @@ struct FileFailure {
         OpenedMidWipe,   ///< another process opened the file during the wipe: partly overwritten
         TooLarge,        ///< a wipe of 4 GB or more
         NoOutputName,    ///< nothing of the name remains for the output
-        Changed,         ///< the input's size changed while it was read
+        Changed,         ///< the input was grown, cut or rewritten while it was read
         NotEncrypted,    ///< a decryption input without the magic
         Damaged,         ///< lengths or flags no encrypted file can have
         WrongKey,        ///< wrong key or damaged file: the check value or the last block's count fails
         OutputIsInput,   ///< the output name leads to the input itself
+        ForeignLink,     ///< the output name is another user's symbolic link: not followed
         System,          ///< the system call's error number says why
     };
     Reason reason = Reason::None;

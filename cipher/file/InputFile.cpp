@@ -59,13 +59,19 @@ bool InputFile::open(const std::string& path)
     m_mode = st.st_mode & 0777;
     m_device = st.st_dev;
     m_inode = st.st_ino;
+    m_modified = st.st_mtim;
+    m_changed = st.st_ctim;
     return true;
 }
 
-bool InputFile::sizeUnchanged() const
+bool InputFile::unchanged() const
 {
+    const auto same = [](const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
     struct stat st {};
-    return fileLayer().fstat(m_fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == m_size;
+    return fileLayer().fstat(m_fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == m_size &&
+           same(st.st_mtim, m_modified) && same(st.st_ctim, m_changed);
 }
 
 ssize_t InputFile::readFull(void* data, std::size_t size)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <time.h>
 
 namespace velk {
 
@@ -25,8 +26,9 @@ public:
     bool open(const std::string& path);
     /// Size when opened.
     std::uint64_t size() const { return m_size; }
-    /// Whether the file still has the size it had when opened.
-    bool sizeUnchanged() const;
+    /// Whether the file still has the size, modification time and change time it
+    /// had when opened: a rewrite in place that keeps the size changes the times.
+    bool unchanged() const;
     /// Device and inode, to tell whether another path names the same file.
     dev_t device() const { return m_device; }
     ino_t inode() const { return m_inode; }
@@ -48,6 +50,8 @@ private:
     int m_fd = -1;
     std::uint64_t m_size = 0;
     mode_t m_mode = 0;
+    struct timespec m_modified {};
+    struct timespec m_changed {};
     dev_t m_device = 0;
     ino_t m_inode = 0;
 };

@@ -35,7 +35,7 @@ VerifyResult verifyCheckValue(InputFile& input, const VelfHeader& header, const 
         if (static_cast<std::size_t>(got) < buffer.size())
             break;
     }
-    if (hashed != header.cipherBytes || !input.sizeUnchanged()) {
+    if (hashed != header.cipherBytes || !input.unchanged()) {
         recordFileFailure(input.failure(), FileFailure::Reason::Changed);
         return VerifyResult::Failed;
     }

@@ -8,11 +8,8 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace velk {
@@ -128,22 +125,6 @@ void wipeLeftoversIn(const std::string& folder, const std::function<bool(std::st
     for (const std::string& name : names)
         wipeLeftoverFile(folderFd, name);
     ::close(folderFd);
-}
-
-void wipeLeftoverTemporaries(const std::string& folder)
-{
-    // Once per folder and process: a batch writes many files into one folder.
-    static std::mutex guard;
-    static std::set<std::pair<dev_t, ino_t>> done;
-    struct stat st {};
-    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0)
-        return;
-    {
-        const std::lock_guard lock(guard);
-        if (!done.insert({st.st_dev, st.st_ino}).second)
-            return;
-    }
-    wipeLeftoversIn(folder, isTemporaryName);
 }
 
 } // namespace velk

@@ -8,8 +8,9 @@ namespace velk {
 
 /// The name a finished file has for the moment before it replaces the file
 /// `name` in the same folder: ".NAME.XXXXXXXXXX.velk-part" (NAME cut to at most
-/// 200 bytes, ten random letters and digits). No other program makes such names,
-/// so a killed run's leftover can be told apart by its name alone.
+/// 200 bytes, ten random letters and digits), unpredictable so that nobody can
+/// prepare it in advance. A name of this form proves nothing: what a killed run
+/// left is known by the journal of temporaries alone (TemporaryJournal.h).
 std::string temporaryNameFor(const std::string& name);
 
 /// Whether `name` has the form temporaryNameFor gives.
@@ -26,10 +27,5 @@ bool wipeLeftoverFile(int folderFd, const std::string& name);
 /// Wipes every file in `folder` whose name passes `matches` with wipeLeftoverFile.
 /// Files that do not prove to be leftovers stay untouched.
 void wipeLeftoversIn(const std::string& folder, const std::function<bool(std::string_view)>& matches);
-
-/// What runs killed between linking a finished file and renaming it over the old
-/// one left in `folder` (with a trailing '/', or empty for the working folder):
-/// wiped the first time a process writes into that folder.
-void wipeLeftoverTemporaries(const std::string& folder);
 
 } // namespace velk

@@ -2,6 +2,8 @@
 
 #include "FileLayer.h"
 #include "LeftoverFiles.h"
+#include "LinkChain.h"
+#include "TemporaryJournal.h"
 
 #include <cerrno>
 #include <climits>
@@ -14,8 +16,6 @@ namespace velk {
 namespace {
 
 constexpr int kCreateAttempts = 16;
-// As the kernel's own limit on links followed in one lookup.
-constexpr int kMaxLinkHops = 40;
 
 // The folder part with its trailing '/', empty for a bare name.
 std::string folderOf(const std::string& path)
@@ -81,23 +81,18 @@ bool ReplacingFile::resolveTarget()
     m_targetPath = m_finalPath;
     if (!m_options.followLink)
         return true;
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        struct stat st {};
-        if (fileLayer().lstat(m_targetPath, &st) != 0 || !S_ISLNK(st.st_mode))
-            return true;
-        char link[PATH_MAX];
-        const ssize_t n = ::readlink(m_targetPath.c_str(), link, sizeof link);
-        if (n < 0)
-            return false;
-        if (static_cast<std::size_t>(n) == sizeof link) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        const std::string target(link, static_cast<std::size_t>(n));
-        m_targetPath = target.front() == '/' ? target : folderOf(m_targetPath) + target;
+    const LinkChainEnd end = followOwnLinks(m_finalPath);
+    if (end.foreignLink) {
+        // What the kernel answers where fs.protected_symlinks refuses a link.
+        errno = EACCES;
+        return false;
     }
-    errno = ELOOP;
-    return false;
+    if (end.error != 0) {
+        errno = end.error;
+        return false;
+    }
+    m_targetPath = end.path;
+    return true;
 }
 
 bool ReplacingFile::create()
@@ -129,7 +124,6 @@ bool ReplacingFile::createFile()
         return false;
     }
 
-    wipeLeftoverTemporaries(folder);
     const int fd = fileLayer().open(openableFolder(folder), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
         m_fd = fd;
@@ -145,6 +139,10 @@ bool ReplacingFile::createNamed(const std::string& folder, const std::string& na
 {
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         const std::string candidate = folder + temporaryNameFor(name);
+        // Entered before the name exists, so that a kill at any point after it
+        // leaves a file the next start finds.
+        if (!journalTemporary(candidate))
+            return false;
         const int fd = fileLayer().open(
             candidate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
@@ -153,7 +151,10 @@ bool ReplacingFile::createNamed(const std::string& folder, const std::string& na
             m_tempPath = candidate;
             return true;
         }
-        if (errno != EEXIST)
+        const int error = errno;
+        forgetTemporary(candidate, error == EEXIST); // what lies there is not ours
+        errno = error;
+        if (error != EEXIST)
             return false;
     }
     return false;
@@ -210,17 +211,23 @@ bool ReplacingFile::linkIntoPlace()
     const std::string name = nameOf(m_targetPath);
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         const std::string candidate = folder + temporaryNameFor(name);
+        if (!journalTemporary(candidate))
+            return false;
         if (files.linkOpenFile(m_fd, candidate) != 0) {
-            if (errno == EEXIST)
+            const int error = errno;
+            forgetTemporary(candidate, error == EEXIST);
+            errno = error;
+            if (error == EEXIST)
                 continue;
             return false;
         }
-        if (files.rename(candidate, m_targetPath) == 0)
-            return true;
+        const bool renamed = files.rename(candidate, m_targetPath) == 0;
         const int error = errno;
-        files.unlink(candidate);
+        if (!renamed)
+            files.unlink(candidate);
+        forgetTemporary(candidate);
         errno = error;
-        return false;
+        return renamed;
     }
     errno = EEXIST;
     return false;
@@ -235,8 +242,8 @@ bool ReplacingFile::commit()
     FileLayer& files = fileLayer();
     // Under its temporary name the file keeps the owner-only mode it was made
     // with, and the descriptor stays open until it has its final name: a kill in
-    // between leaves nothing that others may read, and the next run that writes
-    // into this folder can tell the leftover from a live file and wipe it.
+    // between leaves nothing that others may read, and the next start of any
+    // program finds the leftover in the journal and wipes it.
     const mode_t mode = finalMode();
     bool placed = files.fsync(m_fd) == 0;
     if (placed && m_unnamed)
@@ -249,6 +256,8 @@ bool ReplacingFile::commit()
         errno = m_error = error;
         return false;
     }
+    if (!m_tempPath.empty())
+        forgetTemporary(m_tempPath);
     m_tempPath.clear();
     // In place now; a mode that cannot be set leaves the file owner-only, never
     // more open than asked.
@@ -267,10 +276,11 @@ bool ReplacingFile::commit()
 
 void ReplacingFile::discard()
 {
-    // The name goes first: while the descriptor is open, no other run takes the
-    // file for a leftover.
+    // The name goes first: while the descriptor is open, no sweep can wipe the
+    // file (it is in use), so the entry is not forgotten while the name lasts.
     if (!m_tempPath.empty()) {
         fileLayer().unlink(m_tempPath);
+        forgetTemporary(m_tempPath);
         m_tempPath.clear();
     }
     if (m_fd >= 0) {

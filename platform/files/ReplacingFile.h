@@ -16,11 +16,11 @@ namespace velk {
 /// system refuses unnamed files, that temporary name (created exclusively, never
 /// through a symbolic link) stands in for it from the start. Under a temporary
 /// name the file is owner-only (0600) and held open; it takes its final mode once
-/// in place. A kill can leave a temporary name behind: the next ReplacingFile that
-/// writes into the same folder wipes it (see wipeLeftoverTemporaries). Until
-/// commit() succeeds the old file stays as it was; a failed write, a discard or
-/// the destructor drops what was written. Uses the installed FileLayer for every
-/// call, no Qt.
+/// in place. Every temporary name is entered in the user's journal of temporaries
+/// before it is made (journalTemporary), so a kill that leaves one behind leaves
+/// it to the next start of any VELK program to wipe. Until commit() succeeds the
+/// old file stays as it was; a failed write, a discard or the destructor drops
+/// what was written. Uses the installed FileLayer for every call, no Qt.
 class ReplacingFile {
 public:
     /// How the finished file is placed and what permissions it gets.
@@ -30,8 +30,10 @@ public:
         /// A regular file already at the path keeps its own permission bits.
         bool keepExistingMode = true;
         /// A symbolic link at the path: write beside its target and replace the
-        /// target, as reading through the link would find it. Otherwise the link
-        /// itself is replaced and nothing is written through it.
+        /// target, as reading through the link would find it; a link that is not
+        /// the user's own is never followed (see mayFollowLink) and fails
+        /// create() with EACCES. Otherwise the link itself is replaced and nothing
+        /// is written through it.
         bool followLink = true;
     };
 
@@ -43,7 +45,8 @@ public:
     /// Checks that the file can take its place and creates it; false (errno set)
     /// when it cannot. A folder at the final path gives EISDIR, a name longer
     /// than its folder allows ENAMETOOLONG, a link chain that never ends ELOOP,
-    /// all before anything is written.
+    /// another user's link EACCES, all before anything is written; a temporary
+    /// name that cannot be journalled fails with the journal's error.
     bool create();
     /// Appends all bytes; false (errno set) when any could not be written.
     bool write(const void* data, std::size_t size);

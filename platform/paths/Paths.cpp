@@ -102,4 +102,23 @@ std::string configFolder()
     return folder + "/";
 }
 
+std::string stateFolder()
+{
+    std::string base;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
+        base = state;
+    } else {
+        const std::string home = homeFolder();
+        if (home.empty())
+            return {};
+        mkdir((home + "/.local").c_str(), 0700);
+        base = home + "/.local/state";
+    }
+    mkdir(base.c_str(), 0700);
+    const std::string folder = withSlash(base) + "velk";
+    if (!ensurePrivateFolder(folder))
+        return {};
+    return folder + "/";
+}
+
 } // namespace velk

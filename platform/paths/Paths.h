@@ -26,4 +26,9 @@ std::string loginName();
 /// created with mode 0700 on demand; with a trailing '/'.
 std::string configFolder();
 
+/// The folder of per-user state that outlives a restart ($XDG_STATE_HOME/velk/ or
+/// ~/.local/state/velk/), created on demand and refused as privateTempFolder
+/// refuses a folder; with a trailing '/', empty when no such folder can be had.
+std::string stateFolder();
+
 } // namespace velk

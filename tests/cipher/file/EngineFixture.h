@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velk::test {
@@ -152,17 +153,40 @@ public:
     bool failRename = false;
     long long shrinkTo = -1; ///< reads at an offset find the file ending here
     std::size_t growBy = 0;  ///< bytes appended to the file read, at its first read
+    /// At the first read, the file's first and last 8 bytes are rewritten in place
+    /// (same size); `restoreTimes` then puts its modification time back, as a
+    /// program that hides its change would.
+    bool rewriteInPlace = false;
+    bool restoreTimes = false;
 
 private:
     void growOnce(int fd)
     {
-        if (growBy == 0 || m_grown.exchange(true))
+        if ((growBy == 0 && !rewriteInPlace) || m_grown.exchange(true))
             return;
         const std::string path = "/proc/self/fd/" + std::to_string(fd);
+        if (rewriteInPlace) {
+            rewriteEnds(path);
+            return;
+        }
         const int out = ::open(path.c_str(), O_WRONLY | O_APPEND);
         const std::string tail(growBy, 'g');
         if (out >= 0 && ::write(out, tail.data(), tail.size()) == static_cast<ssize_t>(tail.size()))
             ::close(out);
+    }
+    void rewriteEnds(const std::string& path)
+    {
+        struct stat before {};
+        const int out = ::open(path.c_str(), O_WRONLY);
+        if (out < 0 || ::fstat(out, &before) != 0 || before.st_size < 16)
+            return;
+        const char news[8] = {'N', 'E', 'W', 'N', 'E', 'W', 'N', 'E'};
+        if (::pwrite(out, news, 8, 0) == 8 && ::pwrite(out, news, 8, before.st_size - 8) == 8 &&
+            restoreTimes) {
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            ::futimens(out, times);
+        }
+        ::close(out);
     }
     std::atomic<bool> m_grown{false};
 

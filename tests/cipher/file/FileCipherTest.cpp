@@ -181,6 +181,35 @@ TEST_F(EngineFileCipher, OutputsTakeThePermissionBitsOfTheirSourceWhateverTheUma
     umask(previous);
 }
 
+TEST_F(EngineFileCipher, ADecryptedFileIsNoMoreOpenThanTheUmaskAllows)
+{
+    struct {
+        mode_t umask;
+        mode_t velf;
+        mode_t plain;
+    } cases[] = {
+        {077, 0666, 0600}, // a download or a FAT stick
+        {022, 0666, 0644},
+        {027, 0640, 0640},
+        {0, 0604, 0604},
+    };
+    const std::string path = folder + "note.txt";
+    writeFile(path, "decrypted text");
+    ASSERT_EQ(encryptOne(path), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.umask) + " " + std::to_string(c.velf));
+        std::remove(path.c_str());
+        ASSERT_EQ(chmod((path + ".velf").c_str(), c.velf), 0);
+        const mode_t previous = umask(c.umask);
+        const int result = decryptOne(path + ".velf", DecryptBeside);
+        umask(previous);
+        ASSERT_EQ(result, 0);
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.plain);
+    }
+}
+
 TEST_F(EngineFileCipher, AnUnfinishedOutputHasNoNameUnlessTheFileSystemRefusesThat)
 {
     // Refuses unnamed files as file systems without O_TMPFILE do.
@@ -231,6 +260,9 @@ TEST_F(EngineFileCipher, AnOutputThatIsALinkIsWrittenBesideItsTarget)
     ASSERT_EQ(symlink("store/real.velf", (path + ".velf").c_str()), 0);
     boxes.answerNext(IDYES);
     ASSERT_EQ(encryptOne(path), 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Output file already exists:\n" + folder + "store/real.velf\n Overwrite?")
+        << "the question names the file replaced, not the link";
     struct stat st {};
     ASSERT_EQ(lstat((path + ".velf").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -241,6 +273,61 @@ TEST_F(EngineFileCipher, AnOutputThatIsALinkIsWrittenBesideItsTarget)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "store"),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// Reports the links it is told of as another user's, as a link planted in a
+// shared folder would be.
+class ForeignLinks final : public FailingFileLayer {
+public:
+    int lstat(const std::string& path, struct stat* st) override
+    {
+        const int result = FailingFileLayer::lstat(path, st);
+        if (result == 0 && S_ISLNK(st->st_mode) && std::count(foreign.begin(), foreign.end(), path))
+            st->st_uid = ::getuid() + 1;
+        return result;
+    }
+    std::vector<std::string> foreign;
+};
+
+TEST_F(EngineFileCipher, AnotherUsersLinkAtTheOutputIsNeverWrittenThrough)
+{
+    const std::string plain = folder + "report";
+    const std::string important = folder + "private/important.txt";
+    mkdir((folder + "private").c_str(), 0700);
+    writeFile(plain, "the report");
+    ASSERT_EQ(encryptOne(plain), 0);
+    writeFile(plain, "the report");
+    for (const OverwritePolicy policy : {OverwritePolicy::Ask, OverwritePolicy::Replace}) {
+        for (const bool encrypt : {true, false}) {
+            SCOPED_TRACE(std::string(encrypt ? "encrypt" : "decrypt") +
+                         (policy == OverwritePolicy::Ask ? ", asking" : ", replacing unasked"));
+            // Encrypting writes beside the plain file, decrypting beside the .velf.
+            const std::string source = encrypt ? folder + "in/report" : folder + "in/report.velf";
+            const std::string link = encrypt ? source + ".velf" : folder + "in/report";
+            std::filesystem::remove_all(folder + "in");
+            mkdir((folder + "in").c_str(), 01777);
+            if (encrypt)
+                writeFile(source, "the report");
+            else
+                std::filesystem::copy_file(plain + ".velf", source);
+            writeFile(important, "keep me");
+            ASSERT_EQ(symlink(important.c_str(), link.c_str()), 0);
+            ForeignLinks layer;
+            layer.foreign = {link};
+            overwrite = policy;
+            boxes.shown.clear();
+            progress.log.clear();
+            boxes.onShow = [](const ShownMessage&) { return IDYES; };
+            EXPECT_EQ(encrypt ? encryptOne(source) : decryptOne(source, DecryptBeside), 1);
+            EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::ForeignLink);
+            EXPECT_TRUE(boxes.shown.empty()) << "asked about a file that is never written";
+            EXPECT_EQ(readFile(important), "keep me");
+            struct stat st {};
+            ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            EXPECT_TRUE(progress.log.empty());
+        }
+    }
 }
 
 TEST_F(EngineFileCipher, DoomedOutputsFailBeforeAnyWorkAndSayWhy)

@@ -242,6 +242,36 @@ TEST_F(EngineThreads, AnInputThatGrowsWhileReadFailsAsChanged)
     }
 }
 
+TEST_F(EngineThreads, AnInputRewrittenInPlaceWhileReadFailsAsChangedAndLeavesNoOutput)
+{
+    const std::string path = folder + "db.bin";
+    struct {
+        const char* name;
+        int threads;
+        bool restoreTimes;
+    } cases[] = {
+        {"same size, one thread", 0, false},
+        {"same size, threads", 2, false},
+        {"same size and modification time, threads", 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setCipherThreads(c.threads);
+        writeFile(path, sampleBytes(3 * kChunk + 5));
+        // Times a tick older than the rewrite, whatever the clock's granularity.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        FailingFileLayer layer;
+        layer.rewriteInPlace = true;
+        layer.restoreTimes = c.restoreTimes;
+        EXPECT_EQ(encryptOne(path), 1);
+        EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::Changed);
+        EXPECT_EQ(describeFileFailure(lastOutcome.failure), "file changed while it was read");
+        EXPECT_EQ(readFile(path).substr(0, 3), "NEW") << "the rewrite did not happen";
+        EXPECT_EQ(folderContents(), std::vector<std::string>{"db.bin"});
+        std::remove(path.c_str());
+    }
+}
+
 // A device slow to flush. A flush made off the window's thread lasts until that
 // thread has let events run, and notes when it waited in vain (the window thread
 // was blocked, in a join for instance). A flush on the window thread is counted,

@@ -1,8 +1,9 @@
 // What killed runs leave under temporary names, and view copies that outlived a
-// crash: wiped by the next run, and nothing that is not provably a leftover.
+// crash: wiped by the next start, and nothing that is not provably a leftover.
 #include "platform/files/FileLayer.h"
 #include "platform/files/LeftoverFiles.h"
 #include "platform/files/ReplacingFile.h"
+#include "platform/files/TemporaryJournal.h"
 #include "platform/files/ViewCopyFolder.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/ScriptedServices.h"
@@ -49,7 +50,7 @@ TEST(LeftoverFiles, TemporaryNamesAreRecognisedAndNothingElse)
         EXPECT_FALSE(isTemporaryName(other)) << other;
 }
 
-TEST(LeftoverFiles, NextWriteIntoTheFolderWipesOnlyProvableLeftovers)
+TEST(LeftoverFiles, OnlyProvableLeftoversAreWiped)
 {
     const std::string folder = makeTempFolder("leftover");
     const std::string killed = folder + temporaryNameFor("plain.txt");
@@ -68,10 +69,7 @@ TEST(LeftoverFiles, NextWriteIntoTheFolderWipesOnlyProvableLeftovers)
     const std::string foreign = folder + ".plain.txt.Ab3dE6.part";
     writeFile(foreign, "someone else's");
 
-    ReplacingFile file(folder + "new.txt", {});
-    ASSERT_TRUE(file.create());
-    ASSERT_TRUE(file.write("x", 1));
-    ASSERT_TRUE(file.commit());
+    wipeLeftoversIn(folder, isTemporaryName);
 
     EXPECT_FALSE(fileExists(killed));
     EXPECT_EQ(readFile(held), "still being written");
@@ -145,7 +143,7 @@ private:
     bool m_unnamed;
 };
 
-TEST(LeftoverFiles, RandomKillsLeaveTheOldOrNewFileAndOnlyOwnerOnlyLeftoversThatTheNextRunWipes)
+TEST(LeftoverFiles, RandomKillsLeaveTheOldOrNewFileAndOnlyOwnerOnlyLeftoversThatTheNextStartWipes)
 {
     const std::string oldText(4096, 'o');
     const std::string newText(4096, 'n');
@@ -183,7 +181,7 @@ TEST(LeftoverFiles, RandomKillsLeaveTheOldOrNewFileAndOnlyOwnerOnlyLeftoversThat
                 ASSERT_EQ(::lstat((folder + name).c_str(), &st), 0);
                 EXPECT_EQ(st.st_mode & 0777, 0600u) << "a leftover others may read";
             }
-            wipeLeftoversIn(folder, isTemporaryName);
+            wipeJournaledTemporaries(); // the next start
             EXPECT_TRUE(temporaryNamesIn(folder).empty());
         }
         std::printf("%s: %d leftovers in 40 kills\n", unnamed ? "unnamed" : "named", leftovers);

@@ -1,4 +1,5 @@
 // Files that replace others only when complete, for the engine and the stores.
+#include "platform/files/FileLayer.h"
 #include "platform/files/ReplacingFile.h"
 #include "tests/support/ScriptedServices.h"
 
@@ -56,6 +57,35 @@ TEST(ReplacingFile, ALinkIsFollowedOrReplacedAsAsked)
         ASSERT_EQ(stat((folder + "link").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0640u);
     }
+}
+
+// Reports every link as another user's.
+class LinksOfAnotherUser final : public FileLayer {
+public:
+    LinksOfAnotherUser() { setFileLayer(this); }
+    ~LinksOfAnotherUser() override { setFileLayer(nullptr); }
+    int lstat(const std::string& path, struct stat* st) override
+    {
+        const int result = FileLayer::lstat(path, st);
+        if (result == 0 && S_ISLNK(st->st_mode))
+            st->st_uid = getuid() + 1;
+        return result;
+    }
+};
+
+TEST(ReplacingFile, AnotherUsersLinkIsNeverFollowed)
+{
+    const std::string folder = makeTempFolder("replace");
+    writeFile(folder + "keys.velk", "the only keys");
+    ASSERT_EQ(symlink("keys.velk", (folder + "link").c_str()), 0);
+    LinksOfAnotherUser layer;
+    ReplacingFile file(folder + "link", {.mode = 0600, .keepExistingMode = false, .followLink = true});
+    EXPECT_FALSE(file.create());
+    EXPECT_EQ(file.error(), EACCES);
+    EXPECT_EQ(readFile(folder + "keys.velk"), "the only keys");
+    struct stat st {};
+    ASSERT_EQ(lstat((folder + "link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 } // namespace
