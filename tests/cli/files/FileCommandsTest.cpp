@@ -1,5 +1,6 @@
 // velk-cli encrypt, decrypt and wipe, run as a separate process without terminal.
 #include "config/Config.h"
+#include "platform/files/TemporaryJournal.h"
 #include "tests/keystore/KeysFileFixtures.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScriptedServices.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -299,6 +301,65 @@ TEST_F(CliFiles, VerifyAndDecryptSayWhetherTheKeyOpensEachFileAndWhyNot)
     EXPECT_EQ(r.err, "velk-cli: " + folder + "doc.txt.velf: not decrypted: wrong key or damaged file\n" +
                          "velk-cli: " + folder + "note.velf: not decrypted: not an encrypted file\n");
     EXPECT_EQ(contents(folder), (std::vector<std::string>{"doc.txt.velf", "keys.velk", "note.velf", "other.velf"}));
+}
+
+TEST_F(CliFiles, AnotherUsersLinkAtTheOutputNameIsRefusedEvenWithYes)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a link that belongs to another user";
+    writeFile(folder + "report", "the plain report");
+    ASSERT_EQ(velkCli({"encrypt", "--keys", keys, "--key", "26", folder + "report"}).exitCode, 0);
+    std::remove((folder + "report").c_str());
+    // A shared folder like /tmp, where someone else linked the output name to our file.
+    const std::string shared = folder + "shared/";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    std::filesystem::rename(folder + "report.velf", shared + "report.velf");
+    writeFile(folder + "important.txt", "keep me");
+    ASSERT_EQ(symlink((folder + "important.txt").c_str(), (shared + "report").c_str()), 0);
+    ASSERT_EQ(lchown((shared + "report").c_str(), 65534, 65534), 0);
+
+    const ProcessResult r =
+        velkCli({"decrypt", "--yes", "--keys", keys, "--key", "26", shared + "report.velf"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "velk-cli: " + shared +
+                         "report.velf: not decrypted: the output name is a symbolic link of another "
+                         "user: not followed\n");
+    EXPECT_EQ(readFile(folder + "important.txt"), "keep me");
+}
+
+TEST_F(CliFiles, EveryProgramStartWipesTheTemporariesOfEndedRunsAndNothingElse)
+{
+    struct {
+        const char* name;
+        std::vector<std::string> argv;
+    } starts[] = {
+        {"velk-cli", {VELK_CLI_PATH, "--help"}},
+        {"velk-shell", {VELK_SHELL_PATH, "--help"}},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        const std::string left = folder + ".plain.txt.Ab3dEfGh12.velk-part";
+        const std::string lookAlike = folder + ".x.abcdefghij.velk-part";
+        // A run that entered its temporary and ended before the rename.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!journalTemporary(left))
+                _exit(1);
+            const int fd = ::open(left.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            _exit(fd >= 0 && ::write(fd, "plain", 5) == 5 ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        writeFile(lookAlike, "the user's own");
+
+        EXPECT_EQ(runProcess(start.argv).exitCode, 0);
+        EXPECT_FALSE(fileExists(left));
+        EXPECT_EQ(readFile(lookAlike), "the user's own");
+        std::remove(lookAlike.c_str());
+    }
 }
 
 // A wipe finishes its file whatever signal comes: when that file was the last,
