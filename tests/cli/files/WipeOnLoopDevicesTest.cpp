@@ -130,8 +130,10 @@ TEST_P(WipeOnLoopDevice, SaysWhetherTheOldContentsAreGone)
 
     const ProcessResult unmounted = guard.unmount();
     ASSERT_EQ(unmounted.exitCode, 0) << unmounted.err;
-    if (c.markersLeft)
-        EXPECT_EQ(countMarkers(readFile(image)) > 0, *c.markersLeft) << countMarkers(readFile(image));
+    if (c.markersLeft) {
+        const std::size_t markers = countMarkers(readFile(image));
+        EXPECT_EQ(markers > 0, *c.markersLeft) << markers << " marker lines on the device";
+    }
     std::remove(image.c_str());
 }
 
