@@ -345,7 +345,7 @@ TEST_F(MainWindowTest, AWipeStoppedPartWaySaysTheFileIsPartlyOverwritten)
     EXPECT_EQ(texts()[1], "WARNING: 1 files not wiped. Maybe they are currently used by another application.");
 }
 
-// Files whose name holds "cow" lie on btrfs and every overwrite lands on new
+// Files whose name (not folder) holds "cow" lie on btrfs and every overwrite lands on new
 // blocks; the others are the real file system's.
 class CopyOnWriteFiles final : public FileLayer {
 public:
@@ -356,7 +356,7 @@ public:
     {
         const int fd = FileLayer::open(path, flags, mode);
         const std::lock_guard lock(m_mutex);
-        if (fd >= 0 && path.find("cow") != std::string::npos)
+        if (fd >= 0 && path.find("cow", path.rfind('/')) != std::string::npos)
             m_cow.insert(fd);
         return fd;
     }
