@@ -141,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
     FileSystems, WipeOnLoopDevice,
     ::testing::Values(
         LoopCase{"ext4", "mkfs.ext4", {"-q", "-F"}, "", 32 << 20, true, false},
-        LoopCase{"btrfs", "mkfs.btrfs", {"-q", "-f"}, "", 300 << 20, false, true},
+        // Without discard, as on a disk without TRIM: btrfs would otherwise punch
+        // the freed blocks out of the image, some time after the deletion.
+        LoopCase{"btrfs", "mkfs.btrfs", {"-q", "-f"}, "nodiscard", 300 << 20, false, true},
         LoopCase{"ext4_data_journal", "mkfs.ext4", {"-q", "-F"}, "data=journal", 32 << 20, false, {}}),
     [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 
