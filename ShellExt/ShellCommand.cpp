@@ -112,7 +112,7 @@ void ShellCommand::WipeSelection()
     batch.run(m_files, [&batch](const std::string& path) { return batch.wipe(path); });
     if (batch.stopped())
         return;
-    ReportWipeResult(m_owner, batch.failedCount(), batch.partlyWiped());
+    ReportWipeResult(m_owner, batch);
 }
 
 void ShellCommand::DecryptSelection()

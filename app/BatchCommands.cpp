@@ -103,7 +103,7 @@ void BatchCommands::wipe()
     batch.run(files, [&batch](const std::string& path) { return batch.wipe(path); });
     if (batch.stopped())
         return;
-    ReportWipeResult(m_windows.main, batch.failedCount(), batch.partlyWiped());
+    ReportWipeResult(m_windows.main, batch);
 }
 
 void BatchCommands::view()

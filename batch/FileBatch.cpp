@@ -22,6 +22,8 @@ void FileBatch::run(const std::vector<std::string>& files, const Step& step, con
                 m_cancelled.push_back(path);
             if (outcome.failure.reason == Reason::OpenedMidWipe)
                 m_partlyWiped.push_back(path);
+            if (outcome.failure.reason == Reason::OldContentsRemain)
+                m_oldContentsRemain.push_back(path);
         }
         if (done)
             done(path, outcome);

@@ -46,6 +46,9 @@ public:
     const std::vector<std::string>& cancelled() const { return m_cancelled; }
     /// The files whose wipe stopped part-way because another program opened them.
     const std::vector<std::string>& partlyWiped() const { return m_partlyWiped; }
+    /// The files overwritten and deleted whose file system keeps their old
+    /// contents where overwriting cannot reach them; they count as failed.
+    const std::vector<std::string>& oldContentsRemain() const { return m_oldContentsRemain; }
     /// A stop signal ended the batch.
     bool stopped() const { return m_stopped; }
     /// The batch was stopped before every file was finished: files were left, or
@@ -59,6 +62,7 @@ private:
     std::vector<std::string> m_succeeded;
     std::vector<std::string> m_cancelled;
     std::vector<std::string> m_partlyWiped;
+    std::vector<std::string> m_oldContentsRemain;
     std::size_t m_failed = 0;
     bool m_stopped = false;
     bool m_unfinished = false;

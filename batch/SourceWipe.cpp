@@ -4,6 +4,7 @@
 
 #include "platform/ui/MessageBox.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace velk {
@@ -29,6 +30,22 @@ std::string partlyWipedText(const std::vector<std::string>& paths)
     return text;
 }
 
+// The windows' texts predate file systems that keep old contents out of reach
+// of overwriting: a user who relies on a wipe must know which files it did not
+// destroy.
+std::string oldContentsRemainText(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return {};
+    std::string text = "\n\nThese files are overwritten and deleted, but their file system keeps "
+                       "the old contents where overwriting cannot reach them (copy-on-write, a "
+                       "shared copy or a journal): they stay on the disk until the file system "
+                       "reuses those blocks:";
+    for (const std::string& path : paths)
+        text += "\n" + path;
+    return text;
+}
+
 } // namespace
 
 std::string formatWithPath(const char* format, const std::string& path)
@@ -41,6 +58,11 @@ std::string formatWithPath(const char* format, const std::string& path)
 
 std::string notDeletedText(const std::string& path, const FileFailure& failure)
 {
+    if (failure.reason == FileFailure::Reason::OldContentsRemain)
+        return formatWithPath("WARNING: File\n%s\n overwritten and deleted, but its file system "
+                              "keeps the old contents where overwriting cannot reach them: they "
+                              "stay on the disk until the file system reuses those blocks.",
+                              path);
     std::string text = formatWithPath(
         "ERROR: File\n%s\n not deleted! Maybe file used by another application.", path);
     if (failure.reason == FileFailure::Reason::OpenedMidWipe)
@@ -58,17 +80,21 @@ bool ConfirmWipe(QWidget* owner)
            == IDYES;
 }
 
-void ReportWipeResult(QWidget* owner, std::size_t failed, const std::vector<std::string>& partlyWiped)
+void ReportWipeResult(QWidget* owner, const FileBatch& batch)
 {
-    if (failed == 0) {
+    const std::vector<std::string>& remain = batch.oldContentsRemain();
+    const std::size_t notWiped = batch.failedCount() - remain.size();
+    if (notWiped == 0 && remain.empty()) {
         showMessage(owner, "SUCCESS. All files wiped.", kAppTitle, MB_ICONINFORMATION);
         return;
     }
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "WARNING: %d files not wiped. Maybe they are currently used by another application.",
-                  static_cast<int>(failed));
-    showMessage(owner, text + partlyWipedText(partlyWiped), kAppTitle, MB_ICONWARNING);
+    const std::string head =
+        notWiped > 0
+            ? counts("WARNING: %d files not wiped. Maybe they are currently used by another application.",
+                     notWiped, 0)
+            : counts("WARNING: %d files deleted but not wiped.", remain.size(), 0);
+    showMessage(owner, head + partlyWipedText(batch.partlyWiped()) + oldContentsRemainText(remain),
+                kAppTitle, MB_ICONWARNING);
 }
 
 void OfferSourceWipe(QWidget* owner, const FileJob& job, const std::vector<std::string>& done,
@@ -76,25 +102,36 @@ void OfferSourceWipe(QWidget* owner, const FileJob& job, const std::vector<std::
 {
     if (done.empty())
         return;
-    const std::string question = counts(
+    std::string question = counts(
         "Operation completed: WIPE (DELETE) original of successfully (%d\\%d) encrypted files?\n",
         done.size(), selected);
+    const auto outOfReach = static_cast<std::size_t>(
+        std::count_if(done.begin(), done.end(),
+                      [](const std::string& path) { return !wipeWillReachOldContents(path); }));
+    if (outOfReach > 0)
+        question += counts("For %d of them the file system keeps old contents where overwriting "
+                           "cannot reach them: those stay on the disk until it reuses their blocks.\n",
+                           outOfReach, 0);
     // A key press meant for the finished operation must not destroy the originals.
     if (showMessage(owner, question, kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2)
         != IDYES)
         return;
     FileBatch wipes(job);
     // A stop signal ends the batch as Cancel would: no further file, no report.
+    // Files deleted out of reach of the passes are named in the report instead.
     wipes.run(done, [&wipes](const std::string& path) { return wipes.wipe(path); },
               [&](const std::string& path, const FileOutcome& outcome) {
-                  if (!outcome.succeeded() && !wipes.job().abort.stopped())
+                  if (!outcome.succeeded() && !wipes.job().abort.stopped() &&
+                      outcome.failure.reason != FileFailure::Reason::OldContentsRemain)
                       showMessage(owner, notDeletedText(path, outcome.failure), kAppTitle, MB_ICONERROR);
               });
     if (wipes.stopped())
         return;
+    const std::vector<std::string>& remain = wipes.oldContentsRemain();
     showMessage(owner,
-                counts("Operation completed: %d\\%d files wiped.", wipes.succeeded().size(), done.size()),
-                kAppTitle, MB_ICONINFORMATION);
+                counts("Operation completed: %d\\%d files wiped.", wipes.succeeded().size(), done.size())
+                    + oldContentsRemainText(remain),
+                kAppTitle, remain.empty() ? MB_ICONINFORMATION : MB_ICONWARNING);
 }
 
 } // namespace velk

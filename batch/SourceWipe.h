@@ -10,25 +10,31 @@ class QWidget;
 
 namespace velk {
 
+class FileBatch;
+
 /// The question after an Encrypt or Decrypt batch: with `done` (the files that
-/// succeeded) not empty, asks whether to wipe them, wipes them on Yes and reports
-/// each failure and the total; the wipes run under `job`, and a stop signal ends
-/// them without a report. Every message is owned by `owner` (the progress window).
+/// succeeded) not empty, asks whether to wipe them, adding a line when the file
+/// system of some of them keeps old contents out of reach of overwriting; wipes
+/// them on Yes and reports each failure and the total, naming the files deleted
+/// out of reach; the wipes run under `job`, and a stop signal ends them without
+/// a report. Every message is owned by `owner` (the progress window).
 void OfferSourceWipe(QWidget* owner, const FileJob& job, const std::vector<std::string>& done,
                      std::size_t selected);
 
 /// The warning before Wipe (No is the default): true when the user answered Yes.
 bool ConfirmWipe(QWidget* owner);
 
-/// The report at the end of a Wipe batch in which `failed` files were not wiped;
-/// it names the files whose wipe stopped part-way (`partlyWiped`).
-void ReportWipeResult(QWidget* owner, std::size_t failed, const std::vector<std::string>& partlyWiped);
+/// The report at the end of the Wipe batch `batch`: success only when every file
+/// was wiped; else how many were not, naming apart the files whose wipe stopped
+/// part-way and those deleted while their file system keeps the old contents.
+void ReportWipeResult(QWidget* owner, const FileBatch& batch);
 
 /// printf with one string argument, at any length.
 std::string formatWithPath(const char* format, const std::string& path);
 
 /// "ERROR: File\n%s\n not deleted! ..." for `path`, saying after it when its
-/// wipe stopped part-way (`failure` OpenedMidWipe).
+/// wipe stopped part-way (`failure` OpenedMidWipe); for a file deleted while its
+/// file system keeps the old contents (OldContentsRemain), a warning that says so.
 std::string notDeletedText(const std::string& path, const FileFailure& failure);
 
 } // namespace velk

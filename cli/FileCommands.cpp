@@ -31,6 +31,13 @@ const char* const kFileUsage =
     "and whether it is intact, writing nothing; wipe overwrites each file 35 times\n"
     "and deletes it, asking nothing.\n"
     "\n"
+    "A wipe reaches only the blocks the file system gives back for the file. Where\n"
+    "it keeps the old contents elsewhere (copy-on-write file systems such as btrfs,\n"
+    "ZFS or bcachefs, copies sharing the blocks, ext4's data=journal), the file is\n"
+    "still overwritten and deleted, but it is named as \"deleted but not wiped\" and\n"
+    "counts as failed. On solid-state drives the drive itself may keep old copies\n"
+    "that no program reaches: only full-disk encryption protects those.\n"
+    "\n"
     "options:\n"
     "  --keys PATH --key ID   use key ID (\"0x1a\" or decimal) of the keys file PATH;\n"
     "                         without them, the current key chosen in VELK\n"
@@ -186,8 +193,10 @@ OverwritePolicy overwritePolicy(int answer)
     return answer == IDNO ? OverwritePolicy::Keep : OverwritePolicy::Ask;
 }
 
-const char* failureText(const std::string& command)
+const char* failureText(const std::string& command, const FileFailure& failure)
 {
+    if (failure.reason == FileFailure::Reason::OldContentsRemain)
+        return "deleted but not wiped";
     if (command == "encrypt")
         return "not encrypted";
     if (command == "decrypt")
@@ -237,7 +246,7 @@ int runFileCommand(const std::string& command, const std::vector<std::string>& a
         [&](const std::string& path, const FileOutcome& outcome) {
             if (outcome.succeeded())
                 return;
-            std::fprintf(stderr, "velk-cli: %s: %s: %s\n", path.c_str(), failureText(command),
+            std::fprintf(stderr, "velk-cli: %s: %s: %s\n", path.c_str(), failureText(command, outcome.failure),
                          describeFileFailure(outcome.failure).c_str());
             exitCode = kExitFailed;
         });

@@ -10,6 +10,8 @@ packages=(
   mingw-w64-tools shared-mime-info desktop-file-utils groff-base
   xvfb xauth
   python3
+  # mkfs for the images the wipe tests mount on loop devices
+  e2fsprogs btrfs-progs
 )
 # Callers may ask for more, e.g. the screenshot tools.
 read -r -a extra <<< "${VELK_EXTRA_PACKAGES:-}"

@@ -45,8 +45,8 @@ std::string describeFileFailure(const FileFailure& failure)
     case Reason::OpenedMidWipe:
         return "file opened by another program during the wipe: part of its contents is already "
                "overwritten";
-    case Reason::TooLarge:
-        return "file of 4 GB or more";
+    case Reason::OldContentsRemain:
+        return "the file system keeps the old contents where overwriting cannot reach them";
     case Reason::NoOutputName:
         return "no output name: the name has five characters or fewer";
     case Reason::Changed:

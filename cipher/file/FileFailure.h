@@ -17,7 +17,7 @@ struct FileFailure {
         ReadOnly,        ///< no write permission for anyone: not wiped
         InUse,           ///< another process has the file open
         OpenedMidWipe,   ///< another process opened the file during the wipe: partly overwritten
-        TooLarge,        ///< a wipe of 4 GB or more
+        OldContentsRemain, ///< overwritten and deleted, but the file system keeps the old contents elsewhere
         NoOutputName,    ///< nothing of the name remains for the output
         Changed,         ///< the input was grown, cut or rewritten while it was read
         NotEncrypted,    ///< a decryption input without the magic

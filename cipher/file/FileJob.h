@@ -66,9 +66,9 @@ struct FileJob {
     /// decryption the display is hidden when this is above 1, so a single file's
     /// completion stays on screen until OK.
     std::size_t selectionCount = 1;
-    /// Owner of the wipe's only message (the 4 GB refusal): the main window in
-    /// the main program, none in the shell extension. Only handed on to the
-    /// message-box service.
+    /// Owner of a message a call shows itself: the main window in the main
+    /// program, none in the shell extension. Only handed on to the message-box
+    /// service.
     QWidget* messageOwner = nullptr;
 };
 

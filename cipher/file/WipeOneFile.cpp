@@ -2,11 +2,11 @@
 
 #include "FileFailure.h"
 #include "FileProgress.h"
+#include "OverwriteReach.h"
 #include "WipePatterns.h"
 #include "platform/files/FileLayer.h"
 #include "platform/progress/ProgressState.h"
 #include "platform/ui/Cursor.h"
-#include "platform/ui/MessageBox.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,8 +24,6 @@ namespace {
 constexpr std::size_t kWipeWriteBytes = 1024 * 1024;
 // Buffers for O_DIRECT are aligned at least to a memory page.
 constexpr std::size_t kMinimumAlignment = 4096;
-// Only files whose size has no bits above the low 32 are wiped.
-constexpr std::uint64_t kFourGigabytes = std::uint64_t{1} << 32;
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -126,9 +124,10 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t 
 // All 35 passes over `rounded` bytes (the size in whole sectors). Stops after a
 // pass during which another process opened the file: the file is then in use,
 // as one refused at the start is, and the kernel lets the opener in after its
-// lease-break time whatever the wipe does.
+// lease-break time whatever the wipe does. `reach` looks at where the file's
+// blocks lie before the first pass and once it is on the device.
 bool overwrite(WipeTarget& target, std::uint64_t rounded, std::size_t sector,
-               const WipePatterns& patterns, FileProgress& progress)
+               const WipePatterns& patterns, FileProgress& progress, OverwriteReach& reach)
 {
     const int fd = target.fd();
     FileFailure& failure = target.failure();
@@ -143,6 +142,10 @@ bool overwrite(WipeTarget& target, std::uint64_t rounded, std::size_t sector,
     std::unique_ptr<void, FreeDeleter> owned(memory);
     auto* buffer = static_cast<std::uint8_t*>(memory);
 
+    progress.runAside([&reach, fd] {
+        reach.lookBeforeFirstPass(fd);
+        return true;
+    });
     for (unsigned pass = 0; pass < kWipePasses; ++pass) {
         progress.reportPass(pass);
         fillWithPattern(buffer, bufferBytes, sector, patterns[pass]);
@@ -161,6 +164,11 @@ bool overwrite(WipeTarget& target, std::uint64_t rounded, std::size_t sector,
             recordFileFailure(failure, FileFailure::Reason::OpenedMidWipe);
             return false;
         }
+        if (pass == 0)
+            progress.runAside([&reach, fd] {
+                reach.lookAfterFirstPass(fd);
+                return true;
+            });
     }
     return true;
 }
@@ -171,6 +179,19 @@ bool sameFile(const struct stat& a, const struct stat& b)
 }
 
 } // namespace
+
+bool wipeWillReachOldContents(const std::string& path)
+{
+    const int fd = fileLayer().open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return true;
+    OverwriteReach reach;
+    struct stat st {};
+    if (fileLayer().fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        reach.lookWithoutWriting(fd);
+    fileLayer().close(fd);
+    return reach.reachesOldContents();
+}
 
 FileOutcome wipeFile(const std::string& path, const FileJob& job)
 {
@@ -213,20 +234,14 @@ FileOutcome wipeFile(const std::string& path, const FileJob& job)
     }
     const std::size_t sector = fileLayer().sectorSize(target.fd());
     const auto size = static_cast<std::uint64_t>(opened.st_size);
-    if (size >= kFourGigabytes) {
-        recordFileFailure(failure, FileFailure::Reason::TooLarge);
-        showMessage(job.messageOwner, kWipeTooLargeText, kAppTitle, MB_ICONERROR);
-        target.close();
-        setNormalCursor();
-        return outcome;
-    }
 
     FileProgress progress(FileProgress::Kind::Wipe, job);
+    OverwriteReach reach;
     if (size > 0) {
         progress.start(path);
         progress.beginProcessing();
         const std::uint64_t rounded = (size + sector - 1) / sector * sector;
-        if (!overwrite(target, rounded, sector, patterns, progress)) {
+        if (!overwrite(target, rounded, sector, patterns, progress, reach)) {
             target.close();
             progress.fail();
             return outcome;
@@ -250,6 +265,12 @@ FileOutcome wipeFile(const std::string& path, const FileJob& job)
     }
     progress.finish();
     progress.complete();
+    // Overwritten and deleted as far as that goes, but not wiped: the old
+    // contents stay on the device until the file system reuses their blocks.
+    if (!reach.reachesOldContents()) {
+        recordFileFailure(failure, FileFailure::Reason::OldContentsRemain);
+        return outcome;
+    }
     outcome.result = 0;
     return outcome;
 }

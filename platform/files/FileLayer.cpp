@@ -2,8 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <memory>
+#include <sstream>
+#include <sys/ioctl.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -41,6 +47,54 @@ std::size_t blockDeviceSectorSize(dev_t device)
     if (std::size_t size = readSysfsBlockSize(base + "/queue/logical_block_size"))
         return size;
     return readSysfsBlockSize(base + "/../queue/logical_block_size");
+}
+
+// Extents asked for per FIEMAP call; a fragmented file takes several calls.
+constexpr std::uint32_t kExtentsPerCall = 256;
+
+std::string deviceNumber(dev_t device)
+{
+    return std::to_string(major(device)) + ":" + std::to_string(minor(device));
+}
+
+// The super options of the mount whose device is `device`: the field after the
+// file system type, past the " - " that ends the optional fields.
+std::string superOptions(dev_t device)
+{
+    std::ifstream in("/proc/self/mountinfo");
+    const std::string wanted = deviceNumber(device);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, number;
+        if (!(fields >> id >> parent >> number) || number != wanted)
+            continue;
+        const auto separator = line.find(" - ");
+        if (separator == std::string::npos)
+            continue;
+        std::istringstream tail(line.substr(separator + 3));
+        std::string type, source, options;
+        if (tail >> type >> source >> options)
+            return options;
+    }
+    return {};
+}
+
+// ext4 lists every option, defaults included, under the device's kernel name.
+std::string ext4Options(dev_t device)
+{
+    char target[256];
+    const std::string link = "/sys/dev/block/" + deviceNumber(device);
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0)
+        return {};
+    target[n] = '\0';
+    std::string name = target;
+    name = name.substr(name.rfind('/') + 1);
+    std::ifstream in("/proc/fs/ext4/" + name + "/options");
+    std::string options;
+    for (std::string line; std::getline(in, line);)
+        options += (options.empty() ? "" : ",") + line;
+    return options;
 }
 
 } // namespace
@@ -112,6 +166,58 @@ std::size_t FileLayer::sectorSize(int fd)
         if (std::size_t size = blockDeviceSectorSize(st.st_dev))
             return size;
     return 512;
+}
+
+int FileLayer::mapExtents(int fd, std::vector<FileExtent>& extents)
+{
+    extents.clear();
+    const std::size_t bytes = sizeof(struct fiemap) + kExtentsPerCall * sizeof(struct fiemap_extent);
+    std::unique_ptr<std::uint64_t[]> storage(new std::uint64_t[(bytes + 7) / 8]);
+    auto* map = reinterpret_cast<struct fiemap*>(storage.get());
+    std::uint64_t next = 0;
+    std::uint32_t flags = FIEMAP_FLAG_SYNC; // once is enough
+    for (;;) {
+        std::memset(map, 0, bytes);
+        map->fm_start = next;
+        map->fm_length = FIEMAP_MAX_OFFSET - next;
+        map->fm_flags = flags;
+        map->fm_extent_count = kExtentsPerCall;
+        if (retryOnInterrupt([&] { return ::ioctl(fd, FS_IOC_FIEMAP, map); }) != 0)
+            return -1;
+        flags = 0;
+        if (map->fm_mapped_extents == 0)
+            return 0;
+        for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
+            const struct fiemap_extent& e = map->fm_extents[i];
+            extents.push_back({e.fe_logical, e.fe_physical, e.fe_length, e.fe_flags});
+        }
+        const FileExtent& last = extents.back();
+        if ((last.flags & FIEMAP_EXTENT_LAST) || last.logical + last.length <= next)
+            return 0;
+        next = last.logical + last.length;
+    }
+}
+
+int FileLayer::fstatfs(int fd, struct statfs* st) { return ::fstatfs(fd, st); }
+
+int FileLayer::inodeFlags(int fd, unsigned& flags)
+{
+    int value = 0; // the kernel reads and writes an int, whatever the macro says
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &value) != 0)
+        return -1;
+    flags = static_cast<unsigned>(value);
+    return 0;
+}
+
+std::string FileLayer::mountOptions(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return {};
+    std::string options = superOptions(st.st_dev);
+    if (const std::string more = ext4Options(st.st_dev); !more.empty())
+        options += (options.empty() ? "" : ",") + more;
+    return options;
 }
 
 void setFileLayer(FileLayer* layer)

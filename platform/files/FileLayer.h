@@ -5,8 +5,20 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/vfs.h>
+#include <vector>
 
 namespace velk {
+
+/// One piece of a file as the file system maps it (FIEMAP): `length` bytes from
+/// `logical` in the file lie at `physical` on the device; `flags` are the
+/// FIEMAP_EXTENT_* bits (shared, inline, location unknown, last, ...).
+struct FileExtent {
+    std::uint64_t logical = 0;
+    std::uint64_t physical = 0;
+    std::uint64_t length = 0;
+    std::uint32_t flags = 0;
+};
 
 /// Every call the per-file procedures and ReplacingFile make to the file system,
 /// so that tests can make one of them fail (a full disk, a failed rename) or watch
@@ -39,6 +51,22 @@ public:
     /// offset alignment statx reports, else the logical block size of the block
     /// device in sysfs, else 512.
     virtual std::size_t sectorSize(int fd);
+    /// The open file's extents in logical order, its dirty data flushed first so
+    /// that every extent has its place on the device (FIEMAP with
+    /// FIEMAP_FLAG_SYNC). -1 with errno where the file system maps none
+    /// (EOPNOTSUPP, ENOTTY).
+    virtual int mapExtents(int fd, std::vector<FileExtent>& extents);
+    /// statfs of the open file's file system (its type in f_type).
+    virtual int fstatfs(int fd, struct statfs* st);
+    /// The open file's inode flags (FS_IOC_GETFLAGS: FS_NOCOW_FL,
+    /// FS_JOURNAL_DATA_FL, ...); -1 with errno where the file system has none.
+    virtual int inodeFlags(int fd, unsigned& flags);
+    /// The options of the open file's file system as the kernel lists them,
+    /// comma-separated: the super options in /proc/self/mountinfo and, for ext4,
+    /// those in /proc/fs/ext4/DEVICE/options, which also name what the
+    /// superblock makes the default (data=journal set with tune2fs). Empty when
+    /// unknown.
+    virtual std::string mountOptions(int fd);
 };
 
 /// Installs the layer used from now on; null restores the real one.

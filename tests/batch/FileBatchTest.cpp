@@ -69,13 +69,15 @@ TEST_F(FileBatchRun, CountsOutcomesAndForgetsCancelBeforeEachFile)
     const FileBatch batch = run({{"a", {}},
                                  {"b", {.reason = Reason::Cancelled, .cancelDuring = true}},
                                  {"c", {.reason = Reason::OpenedMidWipe}},
-                                 {"d", {}}});
-    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "c", "d"}));
-    EXPECT_EQ(told, (std::vector<std::string>{"a:0", "b:1", "c:1", "d:0"}));
+                                 {"d", {}},
+                                 {"e", {.reason = Reason::OldContentsRemain}}});
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"a:0", "b:1", "c:1", "d:0", "e:1"}));
     EXPECT_EQ(batch.succeeded(), (std::vector<std::string>{"a", "d"}));
-    EXPECT_EQ(batch.failedCount(), 2u);
+    EXPECT_EQ(batch.failedCount(), 3u);
     EXPECT_EQ(batch.cancelled(), std::vector<std::string>{"b"});
     EXPECT_EQ(batch.partlyWiped(), std::vector<std::string>{"c"});
+    EXPECT_EQ(batch.oldContentsRemain(), std::vector<std::string>{"e"});
     EXPECT_FALSE(batch.stopped());
     EXPECT_FALSE(batch.unfinished());
 }

@@ -23,6 +23,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <mutex>
+#include <set>
 #include <unistd.h>
 
 using namespace velk;
@@ -340,6 +343,108 @@ TEST_F(MainWindowTest, AWipeStoppedPartWaySaysTheFileIsPartlyOverwritten)
     click("WipeButt");
     ASSERT_EQ(texts().size(), 2u);
     EXPECT_EQ(texts()[1], "WARNING: 1 files not wiped. Maybe they are currently used by another application.");
+}
+
+// Files whose name (not folder) holds "cow" lie on btrfs and every overwrite lands on new
+// blocks; the others are the real file system's.
+class CopyOnWriteFiles final : public FileLayer {
+public:
+    CopyOnWriteFiles() { setFileLayer(this); }
+    ~CopyOnWriteFiles() override { setFileLayer(nullptr); }
+
+    int open(const std::string& path, int flags, mode_t mode) override
+    {
+        const int fd = FileLayer::open(path, flags, mode);
+        const std::lock_guard lock(m_mutex);
+        if (fd >= 0 && path.find("cow", path.rfind('/')) != std::string::npos)
+            m_cow.insert(fd);
+        return fd;
+    }
+    int close(int fd) override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_cow.erase(fd);
+        }
+        return FileLayer::close(fd);
+    }
+    int mapExtents(int fd, std::vector<FileExtent>& extents) override
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_cow.count(fd))
+            return FileLayer::mapExtents(fd, extents);
+        extents = {{0, ++m_moves << 20, 4096, FIEMAP_EXTENT_LAST}};
+        return 0;
+    }
+    int fstatfs(int fd, struct statfs* st) override
+    {
+        const int result = FileLayer::fstatfs(fd, st);
+        const std::lock_guard lock(m_mutex);
+        if (m_cow.count(fd))
+            st->f_type = 0x9123683E;
+        return result;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<int> m_cow;
+    std::uint64_t m_moves = 0;
+};
+
+constexpr const char* kOldContentsRemain =
+    "\n\nThese files are overwritten and deleted, but their file system keeps the old contents "
+    "where overwriting cannot reach them (copy-on-write, a shared copy or a journal): they stay on "
+    "the disk until the file system reuses those blocks:\n";
+
+TEST_F(MainWindowTest, WipeNamesFilesWhoseOldContentsStayOnTheDiskAndNeverCallsThemWiped)
+{
+    const std::string folder = makeTempFolder("cowwipe");
+    CopyOnWriteFiles layer;
+    answer("WARNING: This operation is NOT reversible", IDYES);
+    struct Case {
+        std::vector<std::string> names;
+        std::string report;
+    };
+    const Case cases[] = {
+        {{"cow.txt", "plain.txt"}, "WARNING: 1 files deleted but not wiped."},
+        {{"cow.txt", "absent"},
+         "WARNING: 1 files not wiped. Maybe they are currently used by another application."},
+    };
+    for (const Case& c : cases) {
+        m_boxes.shown.clear();
+        const auto files = makeFiles(folder, {c.names[0]});
+        if (c.names[1] != "absent")
+            makeFiles(folder, {c.names[1]});
+        m_dialogs.nextOpen.push_back({files[0], folder + c.names[1]});
+        click("WipeButt");
+        ASSERT_EQ(texts().size(), 2u);
+        EXPECT_EQ(texts()[1], c.report + kOldContentsRemain + files[0]);
+        EXPECT_EQ(m_boxes.shown[1].icon(), MB_ICONWARNING);
+        EXPECT_FALSE(fileExists(files[0]));
+        EXPECT_FALSE(fileExists(folder + c.names[1]));
+    }
+}
+
+TEST_F(MainWindowTest, TheWipeOfferSaysWhenOriginalsLieWhereOverwritingCannotReach)
+{
+    useKey(makeKey(2, 1));
+    const std::string folder = makeTempFolder("cowoffer");
+    const auto files = makeFiles(folder, {"cow.doc", "plain.doc"});
+    CopyOnWriteFiles layer;
+    m_dialogs.nextOpen.push_back(files);
+    answer(kWipeQuestion, IDYES);
+
+    click("Enc_Butt");
+
+    ASSERT_EQ(texts().size(), 2u) << ::testing::PrintToString(texts());
+    EXPECT_EQ(texts()[0], "Operation completed: WIPE (DELETE) original of successfully (2\\2) encrypted "
+                          "files?\nFor 1 of them the file system keeps old contents where overwriting "
+                          "cannot reach them: those stay on the disk until it reuses their blocks.\n");
+    // No "not deleted" error: the file is gone, though not wiped.
+    EXPECT_EQ(texts()[1], "Operation completed: 1\\2 files wiped." + std::string(kOldContentsRemain) + files[0]);
+    EXPECT_EQ(m_boxes.shown[1].icon(), MB_ICONWARNING);
+    EXPECT_FALSE(fileExists(files[0]));
+    EXPECT_FALSE(fileExists(files[1]));
 }
 
 TEST_F(MainWindowTest, WipeAnsweredNoAsksForNoFiles)

@@ -3,8 +3,6 @@
 
 #include "cipher/file/WipePatterns.h"
 
-#include <QWidget>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -278,27 +276,51 @@ TEST_F(EngineWipe, AFileNobodyMayWriteIsReadOnlyAndStaysEvenForRoot)
     EXPECT_FALSE(cursor.busy);
 }
 
-TEST_F(EngineWipe, FourGigabytesAreRefusedWithTheMessageOwnedByTheSetOwner)
+/// The real layer, except that the open file reads as `size` bytes and writes
+/// are only counted, pass by pass (a pass starts again at offset 0).
+class OversizeLayer final : public FileLayer {
+public:
+    explicit OversizeLayer(std::uint64_t size) : m_size(size) { setFileLayer(this); }
+    ~OversizeLayer() override { setFileLayer(nullptr); }
+
+    int fstat(int fd, struct stat* st) override
+    {
+        const int result = FileLayer::fstat(fd, st);
+        st->st_size = static_cast<off_t>(m_size);
+        return result;
+    }
+    ssize_t pwrite(int, const void*, std::size_t size, off_t offset) override
+    {
+        if (offset == 0)
+            passBytes.push_back(0);
+        passBytes.back() += size;
+        lastEnd = std::max(lastEnd, static_cast<std::uint64_t>(offset) + size);
+        return static_cast<ssize_t>(size);
+    }
+
+    std::vector<std::uint64_t> passBytes;
+    std::uint64_t lastEnd = 0;
+
+private:
+    std::uint64_t m_size;
+};
+
+TEST_F(EngineWipe, AFileOfMoreThanFourGigabytesIsWipedWholeAndDeleted)
 {
     const std::string path = folder + "huge.img";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, off_t{1} << 32), 0);
-    ::close(fd);
-    QWidget owner;
-    messageOwner = &owner;
-    CapturingLayer layer(512);
-    EXPECT_EQ(wipeOne(path), 1);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "ERROR: This application does not support files larger than 4 GB.");
-    EXPECT_EQ(boxes.shown[0].caption, "VELK");
-    EXPECT_EQ(boxes.shown[0].icon(), unsigned(MB_ICONERROR));
-    EXPECT_EQ(boxes.shown[0].owner, &owner);
-    EXPECT_TRUE(layer.passes.empty());
-    struct stat st {};
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, off_t{1} << 32);
-    EXPECT_TRUE(progress.log.empty());
+    writeFile(path, sampleBytes(4096));
+    const std::uint64_t size = (std::uint64_t{5} << 30) + 1;
+    const std::uint64_t rounded = (std::uint64_t{5} << 30) + 512;
+    {
+        OversizeLayer layer(size);
+        EXPECT_EQ(wipeOne(path), 0) << describeFileFailure(lastOutcome.failure);
+        EXPECT_EQ(layer.passBytes, std::vector<std::uint64_t>(35, rounded));
+        EXPECT_EQ(layer.lastEnd, rounded);
+    }
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(progress.percents.back(), 97u);
+    EXPECT_EQ(progress.steps().back(), "hide");
 }
 
 TEST_F(EngineWipe, AFailedWriteEndsWithTheWindowHiddenAndTheFilePresent)
