@@ -71,18 +71,18 @@ void ReportWipeResult(QWidget* owner, std::size_t failed, const std::vector<std:
     showMessage(owner, text + partlyWipedText(partlyWiped), kAppTitle, MB_ICONWARNING);
 }
 
-void OfferSourceWipe(QWidget* owner, const FileJob& job, const std::vector<std::string>& done,
+bool OfferSourceWipe(QWidget* owner, const FileJob& job, const std::vector<std::string>& done,
                      std::size_t selected)
 {
     if (done.empty())
-        return;
+        return true;
     const std::string question = counts(
         "Operation completed: WIPE (DELETE) original of successfully (%d\\%d) encrypted files?\n",
         done.size(), selected);
     // A key press meant for the finished operation must not destroy the originals.
     if (showMessage(owner, question, kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2)
         != IDYES)
-        return;
+        return true;
     FileBatch wipes(job);
     // A stop signal ends the batch as Cancel would: no further file, no report.
     wipes.run(done, [&wipes](const std::string& path) { return wipes.wipe(path); },
@@ -91,10 +91,11 @@ void OfferSourceWipe(QWidget* owner, const FileJob& job, const std::vector<std::
                       showMessage(owner, notDeletedText(path, outcome.failure), kAppTitle, MB_ICONERROR);
               });
     if (wipes.stopped())
-        return;
+        return false;
     showMessage(owner,
                 counts("Operation completed: %d\\%d files wiped.", wipes.succeeded().size(), done.size()),
                 kAppTitle, MB_ICONINFORMATION);
+    return wipes.failedCount() == 0;
 }
 
 } // namespace velk
