@@ -48,7 +48,6 @@ std::string terminalText(std::string_view text)
         const auto byte = static_cast<unsigned char>(text[at]);
         if (byte < 0x80) {
             switch (byte) {
-            case '\\': out += "\\\\"; break;
             case '\n': out += "\\n"; break;
             case '\t': out += "\\t"; break;
             case '\r': out += "\\r"; break;

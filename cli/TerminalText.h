@@ -9,8 +9,9 @@ namespace velk::cli {
 /// path, an argument, a message that holds one): every control character
 /// written out, so that a name cannot break a line, move the cursor or forge a
 /// line of its own. A line break, tab and carriage return become \n, \t and \r,
-/// a backslash \\, and any other control character (C0, DEL, C1) or byte that
-/// is not part of well-formed UTF-8 \xNN per byte; other UTF-8 passes unchanged.
+/// and any other control character (C0, DEL, C1) or byte that is not part of
+/// well-formed UTF-8 \xNN per byte; other UTF-8 passes unchanged. A backslash
+/// stays as it is: registry paths and the windows' texts hold them.
 std::string terminalText(std::string_view text);
 
 } // namespace velk::cli

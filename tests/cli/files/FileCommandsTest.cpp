@@ -306,10 +306,10 @@ TEST_F(CliFiles, VerifyAndDecryptSayWhetherTheKeyOpensEachFileAndWhyNot)
 // steer the terminal.
 TEST_F(CliFiles, ControlCharactersInNamesAndArgumentsAreWrittenOutInEveryMessage)
 {
-    // A line break, an escape sequence, a tab, a backslash, a C1 control (CSI), a
-    // byte that is no UTF-8, and a letter that is.
-    const std::string odd = "doc\n\x1b[2J\t\\x\xc2\x9b\xff\xc3\xa9";
-    const std::string shown = "doc\\n\\x1b[2J\\t\\\\x\\xc2\\x9b\\xff\xc3\xa9";
+    // A line break, an escape sequence, a tab, a C1 control (CSI), a byte that is
+    // no UTF-8, and a letter that is.
+    const std::string odd = "doc\n\x1b[2J\tx\xc2\x9b\xff\xc3\xa9";
+    const std::string shown = "doc\\n\\x1b[2J\\tx\\xc2\\x9b\\xff\xc3\xa9";
     writeFile(folder + odd, std::string(16, 'd'));
     ASSERT_EQ(velkCli({"encrypt", "--keys", keys, "--key", "26", folder + odd}).exitCode, 0);
     writeFile(folder + odd + "2.velf", "thirty bytes of plain old text");
