@@ -117,14 +117,13 @@ HRESULT runEntry(const HandlerEntries& entries, CMINVOKECOMMANDINFO* info,
     // One command at a time: the per-file procedures share one progress state and
     // one current key, and a second command would run inside the first one's event
     // loop. Its progress window comes to the front instead.
-    if (ShellCommand::raiseRunning())
-        return S_OK;
+    if (ShellCommand::raiseRunning(static_cast<QWidget*>(info->hwnd)))
+        return S_FALSE;
     // The command's windows keep the module loaded until they are gone, however the
     // command ends.
     const ModuleLock keepLoaded;
     ShellCommand command(selection, static_cast<QWidget*>(info->hwnd));
-    (command.*entries[verbOffset(info->lpVerb)].command)();
-    return S_OK;
+    return (command.*entries[verbOffset(info->lpVerb)].command)() ? S_OK : S_FALSE;
 }
 
 } // namespace velk::shellext

@@ -18,7 +18,7 @@ class ShellCommand;
 struct HandlerEntry {
     const char* menuText;
     const char* helpText;
-    void (ShellCommand::*command)();
+    bool (ShellCommand::*command)(); ///< true when every selected file was processed
 };
 using HandlerEntries = std::array<HandlerEntry, 2>;
 
@@ -38,7 +38,10 @@ HRESULT copyHelpText(const HandlerEntries& entries, UINT_PTR offset, UINT type, 
                      UINT size);
 
 /// IContextMenu::InvokeCommand: refuses string verbs and offsets above 1, then runs the
-/// entry's command on `selection` with fresh windows, S_OK whatever it did.
+/// entry's command on `selection` with fresh windows: S_OK when it processed every
+/// file, else S_FALSE (still a success to any caller that only asks SUCCEEDED, as
+/// Explorer does; velk-shell tells it by its exit status). S_FALSE too when another
+/// command of this module is under way and only its window was raised.
 HRESULT runEntry(const HandlerEntries& entries, CMINVOKECOMMANDINFO* info,
                  const std::vector<std::string>& selection);
 

@@ -68,10 +68,12 @@ ShellCommand::~ShellCommand()
     m_keys.reset();
 }
 
-bool ShellCommand::raiseRunning()
+bool ShellCommand::raiseRunning(QWidget* owner)
 {
     if (!g_running)
         return false;
+    if (refuseWhileViewing(owner))
+        return true;
     g_running->show();
     g_running->raise();
     g_running->activateWindow();
@@ -90,35 +92,38 @@ bool ShellCommand::SelectCommandKey()
     return chosen;
 }
 
-void ShellCommand::EncryptSelection()
+bool ShellCommand::EncryptSelection()
 {
     if (!SelectCommandKey())
-        return;
+        return false;
     FileBatch batch(sharedFileJob(m_files.size()), currentFileKey());
     batch.run(m_files, [&batch](const std::string& path) { return batch.encrypt(path); });
     if (batch.stopped())
-        return;
+        return false;
     CancelledFiles(batch.cancelled()).report(m_progress.get());
-    OfferSourceWipe(m_progress.get(), batch.job(), batch.succeeded(), m_files.size());
+    const bool originalsWiped =
+        OfferSourceWipe(m_progress.get(), batch.job(), batch.succeeded(), m_files.size());
+    return batch.failedCount() == 0 && originalsWiped;
 }
 
-void ShellCommand::WipeSelection()
+bool ShellCommand::WipeSelection()
 {
     if (!ConfirmWipe(m_owner))
-        return;
+        return false;
     if (m_files.empty())
-        return;
+        return true;
     FileBatch batch(sharedFileJob(m_files.size()));
     batch.run(m_files, [&batch](const std::string& path) { return batch.wipe(path); });
     if (batch.stopped())
-        return;
+        return false;
     ReportWipeResult(m_owner, batch);
+    return batch.failedCount() == 0;
 }
 
-void ShellCommand::DecryptSelection()
+bool ShellCommand::DecryptSelection()
 {
     if (!SelectCommandKey())
-        return;
+        return false;
     FileBatch batch(sharedFileJob(m_files.size()), currentFileKey());
     DecryptFailures failures;
     batch.run(
@@ -128,33 +133,37 @@ void ShellCommand::DecryptSelection()
                 failures.note(path, outcome.failure);
         });
     if (batch.stopped())
-        return;
+        return false;
     failures.report(m_owner);
     CancelledFiles(batch.cancelled()).report(m_progress.get());
-    OfferSourceWipe(m_progress.get(), batch.job(), batch.succeeded(), m_files.size());
+    const bool originalsWiped =
+        OfferSourceWipe(m_progress.get(), batch.job(), batch.succeeded(), m_files.size());
+    return batch.failedCount() == 0 && originalsWiped;
 }
 
-void ShellCommand::ViewSelection()
+bool ShellCommand::ViewSelection()
 {
     if (!ConfirmView(m_owner))
-        return;
+        return false;
     if (!SelectCommandKey())
-        return;
+        return false;
     FileBatch batch(sharedFileJob(m_files.size()), currentFileKey());
     DecryptFailures failures;
+    bool copyLeft = false;
     batch.run(
         m_files,
         [&](const std::string& path) {
-            return ViewEncryptedFile({m_owner, m_progress.get()}, batch, path, true);
+            return ViewEncryptedFile({m_owner, m_progress.get()}, batch, path, true, &copyLeft);
         },
         [&failures](const std::string& path, const FileOutcome& outcome) {
             if (!outcome.succeeded())
                 failures.note(path, outcome.failure);
         });
     if (batch.stopped())
-        return;
+        return false;
     failures.report(m_owner);
     CancelledFiles(batch.cancelled()).report(m_progress.get());
+    return batch.failedCount() == 0 && !copyLeft;
 }
 
 } // namespace velk::shellext

@@ -29,16 +29,20 @@ public:
     ShellCommand& operator=(const ShellCommand&) = delete;
 
     /// Raises the progress window of the command that is running, if one is; true then.
-    static bool raiseRunning();
+    /// While that command shows a file in a viewer it says so instead (owned by `owner`).
+    static bool raiseRunning(QWidget* owner);
 
     /// Loads the configuration and the current key (messages owned by the invoking
     /// window), then shows the keys window; true when it closed with a key chosen.
     bool SelectCommandKey();
 
-    void EncryptSelection();
-    void WipeSelection();
-    void DecryptSelection();
-    void ViewSelection();
+    /// Each command returns true only when every selected file was processed:
+    /// false when the user turned the command down, a file failed or was
+    /// cancelled, or an original could not be wiped after Yes.
+    bool EncryptSelection();
+    bool WipeSelection();
+    bool DecryptSelection();
+    bool ViewSelection();
 
 private:
     /// The message-box, dialog and launch services: the host's when it offers them,

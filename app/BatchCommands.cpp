@@ -39,9 +39,8 @@ bool BatchCommands::bringOperationToFront() const
 {
     // A wipe keeps the OK button as it was, so OK can hide the window while the
     // wipe still runs: a running operation counts as much as a visible window.
-    // So does a viewer being waited for: its wait runs the event loop.
-    if (!m_windows.progress
-        || (!m_windows.progress->isVisible() && !ProgressBusy && !isWaitingForViewer()))
+    // An open viewer does not: the window would only show the finished decryption.
+    if (!m_windows.progress || (!m_windows.progress->isVisible() && !ProgressBusy))
         return false;
     bringToFront(m_windows.progress);
     return true;
@@ -62,7 +61,7 @@ void BatchCommands::decrypt() { encryptOrDecrypt(false); }
 
 void BatchCommands::encryptOrDecrypt(bool encrypting)
 {
-    if (bringOperationToFront() || !keyLoaded())
+    if (refuseWhileViewing(m_windows.main) || bringOperationToFront() || !keyLoaded())
         return;
     const std::vector<std::string> files = fileDialogService().openFiles(
         m_windows.main, encrypting ? "Encrypt files" : "Decrypt files",
@@ -91,7 +90,7 @@ void BatchCommands::encryptOrDecrypt(bool encrypting)
 
 void BatchCommands::wipe()
 {
-    if (bringOperationToFront())
+    if (refuseWhileViewing(m_windows.main) || bringOperationToFront())
         return;
     if (!ConfirmWipe(m_windows.main))
         return;
@@ -108,7 +107,7 @@ void BatchCommands::wipe()
 
 void BatchCommands::view()
 {
-    if (!ConfirmView(m_windows.main))
+    if (refuseWhileViewing(m_windows.main) || !ConfirmView(m_windows.main))
         return;
     if (bringOperationToFront() || !keyLoaded())
         return;
@@ -135,7 +134,7 @@ void BatchCommands::view()
 
 bool BatchCommands::chooseKey()
 {
-    if (bringOperationToFront() || !m_windows.keys)
+    if (refuseWhileViewing(m_windows.main) || bringOperationToFront() || !m_windows.keys)
         return false;
     m_windows.keys->setSettings(keysWindowSettingsFrom(Config));
     const bool chosen = m_windows.keys->exec() == QDialog::Accepted;
@@ -151,7 +150,7 @@ bool BatchCommands::chooseKey()
 
 void BatchCommands::options()
 {
-    if (bringOperationToFront() || !m_windows.options)
+    if (refuseWhileViewing(m_windows.main) || bringOperationToFront() || !m_windows.options)
         return;
     if (m_windows.options->exec() == QDialog::Accepted)
         SaveConfigShowingError(Config, m_windows.optionsButton);
@@ -175,8 +174,11 @@ void BatchCommands::openAuthorMail()
 
 bool BatchCommands::confirmExit()
 {
-    // The running operation still needs CurrentKey: let it finish first.
-    if ((ProgressBusy || isWaitingForViewer()) && m_windows.progress) {
+    // The running operation still needs CurrentKey, and an open viewer its copy:
+    // let them finish first.
+    if (refuseWhileViewing(m_windows.main))
+        return false;
+    if (ProgressBusy && m_windows.progress) {
         bringToFront(m_windows.progress);
         return false;
     }

@@ -41,15 +41,16 @@ public:
     void about();
     void openAuthorMail();
     /// The close handler's question; true when the program may end (settings saved,
-    /// key wiped). While a file operation runs, or a viewer is open, it only raises
-    /// the progress window.
+    /// key wiped). While a viewer is open it says so instead; while a file
+    /// operation runs it only raises the progress window.
     bool confirmExit();
 
     /// How long a viewer must have run for VELK to trust that it showed the copy.
     static constexpr int kViewerTrustMs = velk::kViewerTrustMs;
 
     /// True, with the progress window restored and brought to the front, while an
-    /// operation runs or awaits OK. The guard of every file command.
+    /// operation runs or awaits OK. The guard of every file command, after the
+    /// check for an open viewer (refuseWhileViewing).
     bool bringOperationToFront() const;
 
 private:

@@ -23,6 +23,9 @@ namespace velk {
 
 int runMainProgram(bool startedWithArguments)
 {
+    // A copy that outlived a crashed or killed viewing would otherwise stay in
+    // clear: every start cleans, a second one that only raises the first included.
+    wipeStaleViewCopies();
     LoadConfigShowingProblems(Config, nullptr);
     if (startedWithArguments) {
         showMessage(nullptr, "Please select an action by right-clicking on file.", kAppTitle,
@@ -35,8 +38,6 @@ int runMainProgram(bool startedWithArguments)
         SingleInstance::raiseRunningInstance();
         return 0;
     }
-    // A copy that outlived a crashed or killed viewing would otherwise stay in clear.
-    wipeLeftoverViewCopies();
     int exitCode = 0;
     try {
         AppWindows windows;

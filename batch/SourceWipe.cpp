@@ -97,11 +97,11 @@ void ReportWipeResult(QWidget* owner, const FileBatch& batch)
                 kAppTitle, MB_ICONWARNING);
 }
 
-void OfferSourceWipe(QWidget* owner, const FileJob& job, const std::vector<std::string>& done,
+bool OfferSourceWipe(QWidget* owner, const FileJob& job, const std::vector<std::string>& done,
                      std::size_t selected)
 {
     if (done.empty())
-        return;
+        return true;
     std::string question = counts(
         "Operation completed: WIPE (DELETE) original of successfully (%d\\%d) encrypted files?\n",
         done.size(), selected);
@@ -115,7 +115,7 @@ void OfferSourceWipe(QWidget* owner, const FileJob& job, const std::vector<std::
     // A key press meant for the finished operation must not destroy the originals.
     if (showMessage(owner, question, kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2)
         != IDYES)
-        return;
+        return true;
     FileBatch wipes(job);
     // A stop signal ends the batch as Cancel would: no further file, no report.
     // Files deleted out of reach of the passes are named in the report instead.
@@ -126,12 +126,13 @@ void OfferSourceWipe(QWidget* owner, const FileJob& job, const std::vector<std::
                       showMessage(owner, notDeletedText(path, outcome.failure), kAppTitle, MB_ICONERROR);
               });
     if (wipes.stopped())
-        return;
+        return false;
     const std::vector<std::string>& remain = wipes.oldContentsRemain();
     showMessage(owner,
                 counts("Operation completed: %d\\%d files wiped.", wipes.succeeded().size(), done.size())
                     + oldContentsRemainText(remain),
                 kAppTitle, remain.empty() ? MB_ICONINFORMATION : MB_ICONWARNING);
+    return wipes.failedCount() == 0;
 }
 
 } // namespace velk

@@ -18,7 +18,8 @@ class FileBatch;
 /// them on Yes and reports each failure and the total, naming the files deleted
 /// out of reach; the wipes run under `job`, and a stop signal ends them without
 /// a report. Every message is owned by `owner` (the progress window).
-void OfferSourceWipe(QWidget* owner, const FileJob& job, const std::vector<std::string>& done,
+/// False when a wipe after Yes failed or was stopped.
+bool OfferSourceWipe(QWidget* owner, const FileJob& job, const std::vector<std::string>& done,
                      std::size_t selected);
 
 /// The warning before Wipe (No is the default): true when the user answered Yes.

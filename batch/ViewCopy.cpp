@@ -10,13 +10,11 @@
 
 #include <QElapsedTimer>
 
-#include <cerrno>
-#include <unistd.h>
-
 namespace velk {
 namespace {
 
 bool g_waitingForViewer = false;
+std::string g_fileBeingViewed;
 
 // Marks the wait for a viewer for as long as it lasts, however it ends.
 class ViewerWait {
@@ -25,6 +23,15 @@ public:
     ~ViewerWait() { g_waitingForViewer = false; }
     ViewerWait(const ViewerWait&) = delete;
     ViewerWait& operator=(const ViewerWait&) = delete;
+};
+
+// Names the file being viewed from the moment its copy exists until it is wiped.
+class ViewingFile {
+public:
+    explicit ViewingFile(const std::string& path) { g_fileBeingViewed = path; }
+    ~ViewingFile() { g_fileBeingViewed.clear(); }
+    ViewingFile(const ViewingFile&) = delete;
+    ViewingFile& operator=(const ViewingFile&) = delete;
 };
 
 void showViewCopy(QWidget* owner, const std::string& copy)
@@ -61,40 +68,57 @@ void showViewCopy(QWidget* owner, const std::string& copy)
 } // namespace
 
 FileOutcome ViewEncryptedFile(const ViewOwners& owners, const FileBatch& batch, const std::string& path,
-                              bool settleBeforeViewer)
+                              bool settleBeforeViewer, bool* copyLeft)
 {
     FileOutcome refused;
     refused.result = 1;
-    // Another instance starting meanwhile must not take this copy for a leftover.
-    const ViewingLock viewing;
-    const std::string copy = ViewTempPath(path);
+    // A folder of its own: another View of a file of the same name never meets
+    // this copy, and a start of any VELK program meanwhile leaves it alone.
+    const ViewCopyFolder folder;
+    if (folder.path().empty()) {
+        recordSystemFailure(refused.failure, folder.error());
+        return refused;
+    }
+    const std::string copy = ViewTempPath(path, folder.path());
     if (copy.empty()) {
         recordFileFailure(refused.failure, FileFailure::Reason::NoOutputName);
         return refused;
     }
-    if (outputIsInput(path, copy)) {
-        recordFileFailure(refused.failure, FileFailure::Reason::OutputIsInput);
-        return refused;
-    }
-    if (::unlink(copy.c_str()) != 0 && errno != ENOENT)
-        showMessage(owners.window,
-                    "ERROR: Cannot delete temporary file. Maybe file used by another application.\n"
-                    "WARNING: DECRYPTED FILE YET PRESENT ON COMPUTER!!",
-                    kAppTitle, MB_ICONERROR);
-    const FileOutcome decrypted = batch.decrypt(path, DecryptForView);
+    FileJob job = batch.job();
+    job.mode = DecryptForView;
+    job.viewFolder = folder.path();
+    const FileOutcome decrypted = decryptFile(path, batch.key(), job);
     if (!decrypted.succeeded())
         return decrypted;
+    const ViewingFile viewing(path);
     ProgressTarget& display = batch.job().display ? *batch.job().display : silentProgressTarget();
     display.hideDisplay();
     if (settleBeforeViewer)
         display.processEvents();
     showViewCopy(owners.window, copy);
-    if (const FileOutcome wiped = batch.wipe(copy); !wiped.succeeded())
+    if (const FileOutcome wiped = batch.wipe(copy); !wiped.succeeded()) {
         showMessage(owners.progress, notDeletedText(copy, wiped.failure), kAppTitle, MB_ICONERROR);
+        if (copyLeft)
+            *copyLeft = true;
+    }
     return decrypted;
 }
 
 bool isWaitingForViewer() { return g_waitingForViewer; }
+
+const std::string& fileBeingViewed() { return g_fileBeingViewed; }
+
+bool refuseWhileViewing(QWidget* owner)
+{
+    if (g_fileBeingViewed.empty())
+        return false;
+    showMessage(owner,
+                formatWithPath("The file\n%s\nis open in a viewer. Close that viewer first: VELK "
+                               "then wipes its decrypted copy, and starts nothing else until then.",
+                               g_fileBeingViewed),
+                kAppTitle, MB_ICONWARNING);
+    return true;
+}
 
 bool ConfirmView(QWidget* owner)
 {

@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "TerminalMessageBox.h"
 #include "TerminalProgress.h"
+#include "TerminalText.h"
 
 #include "config/Config.h"
 #include "batch/FileBatch.h"
@@ -91,7 +92,8 @@ bool parseOptions(const std::vector<std::string>& args, FileOptions& options)
         } else if ((a == "--keys" || a == "--key") && i + 1 < args.size()) {
             (a == "--keys" ? options.keysPath : options.keyId) = args[++i];
         } else {
-            std::fprintf(stderr, "velk-cli: unknown or incomplete option '%s'\n", a.c_str());
+            std::fprintf(stderr, "velk-cli: unknown or incomplete option '%s'\n",
+                         terminalText(a).c_str());
             return false;
         }
     }
@@ -139,11 +141,11 @@ bool loadKey(const FileOptions& options)
     }
     if (outcome == KeysFileOutcome::NotFound || outcome == KeysFileOutcome::NoRecords)
         std::fprintf(stderr, "velk-cli: key %s not found in %s\n", formatKeyId(id).c_str(),
-                     path.c_str());
+                     terminalText(path).c_str());
     else if (outcome == KeysFileOutcome::CannotOpen)
-        std::fprintf(stderr, "velk-cli: cannot open keys file %s\n", path.c_str());
+        std::fprintf(stderr, "velk-cli: cannot open keys file %s\n", terminalText(path).c_str());
     else
-        std::fprintf(stderr, "%s\n", keysFileCorruptionText(outcome, path).c_str());
+        std::fprintf(stderr, "%s\n", terminalText(keysFileCorruptionText(outcome, path)).c_str());
     return false;
 }
 
@@ -161,11 +163,11 @@ FileOutcome verifyOneFile(const FileBatch& batch, const std::string& path)
     FileOutcome outcome;
     switch (verifyFile(path, batch.key(), batch.job().abort, outcome.failure)) {
     case VerifyResult::Intact:
-        std::printf("%s: intact\n", path.c_str());
+        std::printf("%s: intact\n", terminalText(path).c_str());
         return outcome;
     case VerifyResult::Unchecked:
         std::printf("%s: no check value (written by another program or an older VELK); "
-                    "the key is not refuted, damage cannot be told\n", path.c_str());
+                    "the key is not refuted, damage cannot be told\n", terminalText(path).c_str());
         return outcome;
     case VerifyResult::Failed:
         break;
@@ -221,7 +223,8 @@ int runFileCommand(const std::string& command, const std::vector<std::string>& a
     }
     if (options.files.empty() || (options.keyId && !parseKeyId(*options.keyId))) {
         if (!options.files.empty())
-            std::fprintf(stderr, "velk-cli: '%s' is no key identifier\n", options.keyId->c_str());
+            std::fprintf(stderr, "velk-cli: '%s' is no key identifier\n",
+                         terminalText(*options.keyId).c_str());
         std::fputs(kFileUsage, stderr);
         return kExitUsage;
     }
@@ -246,8 +249,8 @@ int runFileCommand(const std::string& command, const std::vector<std::string>& a
         [&](const std::string& path, const FileOutcome& outcome) {
             if (outcome.succeeded())
                 return;
-            std::fprintf(stderr, "velk-cli: %s: %s: %s\n", path.c_str(), failureText(command, outcome.failure),
-                         describeFileFailure(outcome.failure).c_str());
+            std::fprintf(stderr, "velk-cli: %s: %s: %s\n", terminalText(path).c_str(),
+                         failureText(command, outcome.failure), describeFileFailure(outcome.failure).c_str());
             exitCode = kExitFailed;
         });
     // A signal during the last file's final flush came after its work was done:

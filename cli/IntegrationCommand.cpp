@@ -1,6 +1,7 @@
 // velk-cli integration on|off|status: the options window's "Shell Integration Active"
 // for scripted set-ups, through the very same code.
 #include "Commands.h"
+#include "TerminalText.h"
 
 #include "integration/FileManagerActions.h"
 #include "integration/IntegrationSwitch.h"
@@ -29,7 +30,7 @@ const char* const kIntegrationUsage =
 int reportFailures(const std::vector<std::string>& failed)
 {
     for (const std::string& line : failed)
-        std::fprintf(stderr, "velk-cli: %s\n", line.c_str());
+        std::fprintf(stderr, "velk-cli: %s\n", terminalText(line).c_str());
     return failed.empty() ? kExitOk : kExitFailed;
 }
 
@@ -52,8 +53,8 @@ int runIntegrationCommand(const std::vector<std::string>& args)
         for (std::string& line : integration::switchShellIntegrationOn(programs))
             failed.push_back(std::move(line));
         const int result = reportFailures(failed);
-        std::printf("Shell integration on: %s and %s\n", programs.mainProgram.c_str(),
-                    programs.shellHost.c_str());
+        std::printf("Shell integration on: %s and %s\n", terminalText(programs.mainProgram).c_str(),
+                    terminalText(programs.shellHost).c_str());
         return result;
     }
     if (action == "off") {
@@ -66,7 +67,7 @@ int runIntegrationCommand(const std::vector<std::string>& args)
         std::printf("Context-menu module: %s\n",
                     integration::isContextMenuModuleSetUp() ? "registered" : "not registered");
         for (const std::string& line : integration::describeFileManagerActions())
-            std::printf("%s\n", line.c_str());
+            std::printf("%s\n", terminalText(line).c_str());
         return kExitOk;
     }
     std::fputs(kIntegrationUsage, stderr);

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "TerminalText.h"
 
 #include "keystore/KeysFile.h"
 #include "platform/paths/Paths.h"
@@ -102,11 +103,11 @@ int runKeysCommand(const std::vector<std::string>& args)
     case KeysFileOutcome::NoRecords:
         return kExitOk;
     case KeysFileOutcome::CannotOpen:
-        std::fprintf(stderr, "velk-cli: cannot open keys file %s: %s\n", path.c_str(),
+        std::fprintf(stderr, "velk-cli: cannot open keys file %s: %s\n", terminalText(path).c_str(),
                      cannotOpenReason(path).c_str());
         return kExitFailed;
     default:
-        std::fprintf(stderr, "%s\n", keysFileCorruptionText(outcome, path).c_str());
+        std::fprintf(stderr, "%s\n", terminalText(keysFileCorruptionText(outcome, path)).c_str());
         return kExitFailed;
     }
 }

@@ -1,5 +1,6 @@
 // velk-cli registry export [KEY]: the registry stand-in in the text of a .reg file.
 #include "Commands.h"
+#include "TerminalText.h"
 
 #include "platform/registry/Registry.h"
 
@@ -33,15 +34,16 @@ int exportKey(const std::string& key)
         std::fprintf(stderr, "velk-cli registry: malformed key path: %s\n"
                              "(a root HKEY_CURRENT_USER, HKEY_CLASSES_ROOT, HKCU or HKCR, then\n"
                              "names of 1 to 255 characters separated by single backslashes)\n",
-                     key.c_str());
+                     terminalText(key).c_str());
         std::fputs(kUsage, stderr);
         return kExitUsage;
     case reg::ERROR_FILE_NOT_FOUND:
-        std::fprintf(stderr, "velk-cli registry: no such key: %s\n", key.c_str());
+        std::fprintf(stderr, "velk-cli registry: no such key: %s\n", terminalText(key).c_str());
         return kExitFailed;
     default:
         std::fprintf(stderr, "velk-cli registry: cannot read the registry database %s: %s\n",
-                     reg::registryDatabasePath().c_str(), reg::registryErrorText(rc).c_str());
+                     terminalText(reg::registryDatabasePath()).c_str(),
+                     reg::registryErrorText(rc).c_str());
         return kExitFailed;
     }
 }
@@ -56,7 +58,8 @@ int runRegistryCommand(const std::vector<std::string>& args)
     }
     if (args.empty() || args[0] != "export") {
         if (!args.empty())
-            std::fprintf(stderr, "velk-cli registry: unknown command '%s'\n", args[0].c_str());
+            std::fprintf(stderr, "velk-cli registry: unknown command '%s'\n",
+                         terminalText(args[0]).c_str());
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }

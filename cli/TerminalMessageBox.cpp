@@ -1,5 +1,7 @@
 #include "TerminalMessageBox.h"
 
+#include "TerminalText.h"
+
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -16,9 +18,13 @@ TerminalMessageBox::~TerminalMessageBox()
     setMessageBoxService(nullptr);
 }
 
-int TerminalMessageBox::show(QWidget*, const std::string& text, const std::string& caption,
+int TerminalMessageBox::show(QWidget*, const std::string& message, const std::string& title,
                              unsigned style)
 {
+    // The text may hold a file's name anywhere: one line per message, with every
+    // line break written out, is the only form in which no name forges a line.
+    const std::string text = terminalText(message);
+    const std::string caption = terminalText(title);
     if (!(style & MB_YESNO)) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         return IDOK;

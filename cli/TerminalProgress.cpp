@@ -1,4 +1,5 @@
 #include "TerminalProgress.h"
+#include "TerminalText.h"
 
 #include "platform/progress/ProgressState.h"
 
@@ -11,7 +12,7 @@ TerminalProgress::TerminalProgress() : m_terminal(isatty(STDERR_FILENO) == 1) {}
 
 void TerminalProgress::startFile(const std::string& path, bool)
 {
-    m_path = path;
+    m_path = terminalText(path);
     m_percent = 0;
     m_timing = false;
     drawLine();

@@ -1,6 +1,8 @@
 // velk-cli: a headless front end over VELK's engine and stores.
 #include "Commands.h"
+#include "TerminalText.h"
 #include "platform/files/TemporaryJournal.h"
+#include "platform/files/ViewCopyFolder.h"
 #include "platform/secure/NoCoreDumps.h"
 
 #include <cstdio>
@@ -28,6 +30,8 @@ int main(int argc, char** argv)
     velk::preventCoreDumps();
     // What a killed run left under a temporary name holds plain text or keys.
     velk::wipeJournaledTemporaries();
+    // A copy that outlived a crashed or killed viewing would otherwise stay in clear.
+    velk::wipeStaleViewCopies();
     using namespace velk::cli;
     if (argc < 2) {
         std::fputs(kUsage, stderr);
@@ -47,6 +51,7 @@ int main(int argc, char** argv)
         return runIntegrationCommand(args);
     if (command == "encrypt" || command == "decrypt" || command == "wipe" || command == "verify")
         return runFileCommand(command, args);
-    std::fprintf(stderr, "velk-cli: unknown command '%s'\n%s", command.c_str(), kUsage);
+    std::fprintf(stderr, "velk-cli: unknown command '%s'\n%s", velk::cli::terminalText(command).c_str(),
+                 kUsage);
     return kExitUsage;
 }

@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzz::writeFuzzFile("input.velf", data + 1, size - 1);
     FileJob job;
     job.mode = DecryptForView;
+    job.viewFolder = fuzz::fuzzHome() + "/";
     decryptFile(path, key, job);
     FileFailure failure;
     verifyFile(path, key, {}, failure);

@@ -52,7 +52,8 @@ const std::string kUsage = std::string(
     "\n"
     "Handlers are found in the registry as Explorer finds them: those of every file\n"
     "(*\\shellex\\ContextMenuHandlers), and those of the files' class when all the files\n"
-    "are of one class (.velf: VELK). Exit code 0 on success, 1 on failure, 2 for bad\n"
+    "are of one class (.velf: VELK). Exit code 0 when the command processed every\n"
+    "file, 1 when any file failed or was left undone, or on failure, 2 for bad\n"
     "arguments.\n";
 
 constexpr int kExitOk = 0;
@@ -122,8 +123,13 @@ bool haveDisplay()
 
 int reportResult(velk::com::HRESULT hr)
 {
-    if (velk::com::SUCCEEDED(hr))
+    if (hr == velk::com::S_OK)
         return kExitOk;
+    // The command ran, but not every file came through (the windows said which).
+    if (hr == velk::com::S_FALSE) {
+        std::fputs("velk-shell: not every file was processed\n", stderr);
+        return kExitFailed;
+    }
     std::fprintf(stderr, "velk-shell: the command failed: 0x%08X\n", static_cast<unsigned>(hr));
     return kExitFailed;
 }
@@ -215,6 +221,8 @@ int main(int argc, char** argv)
     velk::preventCoreDumps();
     // What a killed run left under a temporary name holds plain text or keys.
     velk::wipeJournaledTemporaries();
+    // A copy that outlived a crashed or killed viewing would otherwise stay in clear.
+    velk::wipeStaleViewCopies();
     const std::string first = argc > 1 ? argv[1] : "";
     if (argc == 2 && (first == "--help" || first == "-h")) {
         std::fputs(kUsage.c_str(), stdout);
@@ -235,8 +243,6 @@ int main(int argc, char** argv)
             return listEntries(paths);
         if (!haveDisplay())
             return kExitFailed;
-        // A copy that outlived a crashed or killed viewing would otherwise stay in clear.
-        velk::wipeLeftoverViewCopies();
         return invoking ? invokeEntry(argc, argv, argv[2], paths) : showMenu(argc, argv, paths);
     }
     std::fputs(kUsage.c_str(), stderr);

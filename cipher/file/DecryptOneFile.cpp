@@ -99,7 +99,7 @@ FileOutcome decryptFile(const std::string& path, const FileKey& key, const FileJ
 {
     FileOutcome outcome;
     const bool forView = job.mode == DecryptForView;
-    const std::string outputPath = forView ? ViewTempPath(path) : decryptedOutputPath(path);
+    const std::string outputPath = forView ? ViewTempPath(path, job.viewFolder) : decryptedOutputPath(path);
     if (outputIsInput(path, outputPath)) {
         recordFileFailure(outcome.failure, FileFailure::Reason::OutputIsInput);
         outcome.result = 1;

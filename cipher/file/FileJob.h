@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class QWidget;
 
@@ -21,7 +22,7 @@ struct FileKey {
 /// How DecryptOneFile names its output.
 enum DecryptMode : int {
     DecryptBeside = 0, ///< the path without its last five characters, asking first
-    DecryptForView = 1, ///< ViewTempPath(path), mode 0600, replaced without a question
+    DecryptForView = 1, ///< ViewTempPath(path, viewFolder), mode 0600, replaced without a question
 };
 
 /// What an encryption or decryption does with an output that exists already.
@@ -62,6 +63,9 @@ struct FileJob {
     OverwritePolicy overwrite = OverwritePolicy::Ask;
     /// Where a decryption writes (an encryption and a wipe ignore it).
     DecryptMode mode = DecryptBeside;
+    /// The folder of a view copy (DecryptForView), with a trailing '/': one
+    /// View's own, which nothing else writes into. Empty: no copy can be made.
+    std::string viewFolder;
     /// Files of the command's selection: after a completed encryption or
     /// decryption the display is hidden when this is above 1, so a single file's
     /// completion stays on screen until OK.

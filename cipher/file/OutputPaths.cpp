@@ -1,10 +1,7 @@
 #include "OutputPaths.h"
 
 #include "VelfFormat.h"
-#include "platform/files/ViewCopyFolder.h"
-#include "platform/paths/Paths.h"
 
-#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -82,18 +79,12 @@ std::string decryptedOutputPath(const std::string& path)
     return path.substr(0, path.size() - name.size()) + stripped;
 }
 
-// Leftover copies are found by this prefix at the next start.
-static_assert(std::string_view(velf::kViewCopyPrefix) == kViewCopyPrefix);
-
-std::string ViewTempPath(const std::string& path)
+std::string ViewTempPath(const std::string& path, const std::string& viewFolder)
 {
     const std::string stripped = strippedName(fileNamePart(path));
-    if (stripped.empty())
+    if (stripped.empty() || viewFolder.empty())
         return {};
-    const std::string folder = privateTempFolder();
-    if (folder.empty())
-        return {};
-    return folder + velf::kViewCopyPrefix + stripped;
+    return viewFolder + stripped;
 }
 
 bool outputIsInput(const std::string& input, const std::string& output)

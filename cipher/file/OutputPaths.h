@@ -14,10 +14,11 @@ std::string encryptedOutputPath(const std::string& path);
 std::string decryptedOutputPath(const std::string& path);
 
 /// The view copy of an encrypted file (DecryptOneFile mode 1), and the path the
-/// View command opens and later wipes: the private temporary folder, "$$", and the
-/// file name without its last five characters. Empty when the folder cannot be had
-/// or nothing of the name would remain.
-std::string ViewTempPath(const std::string& path);
+/// View command opens and later wipes: the View's own folder `viewFolder` (with a
+/// trailing '/', see ViewCopyFolder), and the file name without its last five
+/// characters, so that the viewer shows the file's own name. Empty without a
+/// folder or when nothing of the name would remain.
+std::string ViewTempPath(const std::string& path, const std::string& viewFolder);
 
 /// Whether `output` resolves to the same file as `input` (same device and inode,
 /// through any links): writing it would overwrite the input with itself (the

@@ -67,7 +67,5 @@ inline constexpr char kCheckKeyInfo[] = "VELK check value 1";
 /// Extension appended on encryption; decryption removes this many characters.
 inline constexpr const char* kExtension = ".velf";
 inline constexpr std::size_t kExtensionLength = 5;
-/// Prefix of a view copy's name in the private temporary folder.
-inline constexpr const char* kViewCopyPrefix = "$$";
 
 } // namespace velk::velf

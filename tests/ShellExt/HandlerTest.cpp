@@ -138,7 +138,8 @@ TEST_F(HandlerTest, WipeOfThreeFilesAsksFirst)
     Handler handler;
     make(handler, CLSID_VELKCryptShellExt, files);
 
-    EXPECT_EQ(handler.invoke(1, &m_explorer), S_OK); // the question answered No
+    // The question answered No: nothing was wiped, which the result tells.
+    EXPECT_EQ(handler.invoke(1, &m_explorer), S_FALSE);
     for (const std::string& f : files)
         EXPECT_TRUE(fileExists(f));
     ASSERT_EQ(m_boxes.shown.size(), 1u);
@@ -166,7 +167,7 @@ TEST_F(HandlerTest, EncryptWithoutAConfiguredKeyStillOffersTheKeysWindow)
     make(handler, CLSID_VELKCryptShellExt, files);
 
     chooseKeyRow(-1); // Cancel
-    EXPECT_EQ(handler.invoke(0, &m_explorer), S_OK);
+    EXPECT_EQ(handler.invoke(0, &m_explorer), S_FALSE);
     EXPECT_EQ(keysWindowSeen, "KManag_Form");
     EXPECT_EQ(keyRows, 2);
     EXPECT_EQ(unloadWhileOpen, S_FALSE);
@@ -174,7 +175,7 @@ TEST_F(HandlerTest, EncryptWithoutAConfiguredKeyStillOffersTheKeysWindow)
     EXPECT_FALSE(fileExists(files[0] + ".velf"));
 
     chooseKeyRow(1);
-    EXPECT_EQ(handler.invoke(0, &m_explorer), S_OK);
+    EXPECT_EQ(handler.invoke(0, &m_explorer), S_OK) << "keeping the original is the user's choice";
     EXPECT_TRUE(fileExists(files[0] + ".velf"));
     ASSERT_EQ(texts().size(), 1u);
     EXPECT_EQ(texts()[0], std::string(kSourceWipeQuestion) + " of successfully (1\\1) encrypted files?\n");
@@ -194,7 +195,7 @@ TEST_F(HandlerTest, EncryptOfFourWithOneDeclinedOverwriteWipesTheThreeDone)
     chooseKeyRow(0);
     answer(kSourceWipeQuestion, IDYES); // overwrite question: No
 
-    EXPECT_EQ(handler.invoke(0, &m_explorer), S_OK);
+    EXPECT_EQ(handler.invoke(0, &m_explorer), S_FALSE) << "one of four was not encrypted";
     EXPECT_EQ(readFile(folder + "c.velf"), "an older output");
     const std::vector<std::string> shown = texts();
     ASSERT_EQ(shown.size(), 3u);
@@ -217,7 +218,7 @@ TEST_F(HandlerTest, ABrokenKeysFileIsReportedOnceAndTheKeysWindowStillOpens)
     make(handler, CLSID_VELKCryptShellExt, makeFiles(makeTempFolder("broken-files"), {"a"}));
     chooseKeyRow(-1);
 
-    EXPECT_EQ(handler.invoke(0, &m_explorer), S_OK);
+    EXPECT_EQ(handler.invoke(0, &m_explorer), S_FALSE);
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0].text, "ERROR! KEYS FILE\n" + keys + "\nCORRUPTED! UNABLE TO USE IT!");
     EXPECT_EQ(m_boxes.shown[0].owner, &m_explorer);
@@ -246,7 +247,7 @@ TEST_F(HandlerTest, TheChosenKeyAndTheCountStayInTheCommand)
     make(decrypt, CLSID_VELKDecryptShellExt, {folder + "a.velf"});
     writeFile(folder + "a", "moved away");
     chooseKeyRow(-1);
-    EXPECT_EQ(decrypt.invoke(0, &m_explorer), S_OK);
+    EXPECT_EQ(decrypt.invoke(0, &m_explorer), S_FALSE);
     EXPECT_EQ(readFile(folder + "a"), "moved away");
 }
 
@@ -261,7 +262,7 @@ TEST_F(HandlerTest, AFolderInTheSelectionDoesNotStopTheOthers)
     make(handler, CLSID_VELKCryptShellExt, selection);
     chooseKeyRow(0);
 
-    EXPECT_EQ(handler.invoke(0, &m_explorer), S_OK);
+    EXPECT_EQ(handler.invoke(0, &m_explorer), S_FALSE) << "the folder was not encrypted";
     EXPECT_TRUE(fileExists(folder + "a.velf"));
     EXPECT_TRUE(fileExists(folder + "b.velf"));
     ASSERT_FALSE(texts().empty());
@@ -288,7 +289,7 @@ TEST_F(HandlerTest, DecryptOfThreeWithOneDeclinedWipesTheTwoDecrypted)
     chooseKeyRow(1);
     answer(kSourceWipeQuestion, IDYES); // the overwrite of "a": No
 
-    EXPECT_EQ(decrypt.invoke(0, &m_explorer), S_OK);
+    EXPECT_EQ(decrypt.invoke(0, &m_explorer), S_FALSE);
     EXPECT_EQ(readFile(folder + "a"), "keep me");
     EXPECT_EQ(readFile(folder + "b"), "contents of b");
     EXPECT_EQ(readFile(folder + "c"), "contents of c");
@@ -337,22 +338,21 @@ TEST_F(HandlerTest, ViewOpensAFreshCopyAndWipesItWhenTheViewerIsDone)
         chooseKeyRow(1);
         ASSERT_EQ(encrypt.invoke(0), S_OK);
     }
-    const std::string copy = ViewTempPath(folder + "notes.txt.velf");
-    writeFile(copy, "stale copy of an earlier run");
     m_boxes.shown.clear();
     keysWindowSeen.clear();
     RecordingViewer viewer;
     Handler view;
     make(view, CLSID_VELKDecryptShellExt, {folder + "notes.txt.velf"});
 
-    EXPECT_EQ(view.invoke(1, &m_explorer), S_OK); // the warning answered No
+    EXPECT_EQ(view.invoke(1, &m_explorer), S_FALSE); // the warning answered No
     EXPECT_EQ(viewer.opened, "");
     EXPECT_EQ(keysWindowSeen, "");
 
     answer(kViewWarning, IDYES);
     chooseKeyRow(1);
     EXPECT_EQ(view.invoke(1, &m_explorer), S_OK);
-    EXPECT_EQ(viewer.opened, copy);
+    const std::string copy = viewer.opened;
+    EXPECT_EQ(copy.substr(copy.rfind('/') + 1), "notes.txt");
     EXPECT_EQ(viewer.seen, "contents of notes.txt");
     EXPECT_FALSE(fileExists(copy));
     EXPECT_EQ(texts().size(), 2u); // the two warnings, nothing else
@@ -364,14 +364,15 @@ TEST_F(HandlerTest, ViewOpensAFreshCopyAndWipesItWhenTheViewerIsDone)
     auto previous = m_boxes.onShow;
     m_boxes.onShow = [&](const ShownMessage& m) {
         if (m.text.rfind(kOpenElsewhere, 0) == 0)
-            copyThereWhileAsked = fileExists(copy);
+            copyThereWhileAsked = fileExists(viewer.opened);
         return previous(m);
     };
     chooseKeyRow(1);
     EXPECT_EQ(view.invoke(1, &m_explorer), S_OK);
     EXPECT_TRUE(copyThereWhileAsked);
+    EXPECT_NE(viewer.opened, copy) << "a copy of its own for every View";
     EXPECT_EQ(m_boxes.shown.back().owner, &m_explorer);
-    EXPECT_FALSE(fileExists(copy));
+    EXPECT_FALSE(fileExists(viewer.opened));
     EXPECT_TRUE(fileExists(folder + "notes.txt.velf"));
 }
 
@@ -389,7 +390,7 @@ TEST_F(HandlerTest, ViewAndDecryptOfAFileThatIsNotEncryptedSayWhyInOneMessage)
         Handler handler;
         make(handler, CLSID_VELKDecryptShellExt, {folder + "note.velf"});
         chooseKeyRow(1);
-        EXPECT_EQ(handler.invoke(command, &m_explorer), S_OK);
+        EXPECT_EQ(handler.invoke(command, &m_explorer), S_FALSE);
         ASSERT_FALSE(m_boxes.shown.empty());
         EXPECT_EQ(m_boxes.shown.back().text,
                   "This file was not decrypted:\n\n" + folder + "note.velf: not an encrypted file");
@@ -430,8 +431,8 @@ TEST_F(HandlerTest, ASecondCommandWhileOneRunsOnlyRaisesItsProgressWindow)
         secondResult = second.invoke(1);
         keys.findChild<QPushButton*>("Cancel_Butt")->click();
     });
-    EXPECT_EQ(first.invoke(0), S_OK);
-    EXPECT_EQ(secondResult, S_OK);
+    EXPECT_EQ(first.invoke(0), S_FALSE); // its keys window cancelled
+    EXPECT_EQ(secondResult, S_FALSE) << "it did nothing";
     EXPECT_TRUE(fileExists(other[0]));
     EXPECT_TRUE(m_boxes.shown.empty());
 }

@@ -3,9 +3,15 @@
 #include "app/BatchCommands.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
+#include "platform/files/ViewCopyFolder.h"
 #include "platform/paths/Paths.h"
+#include "tests/support/RunProcess.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -94,18 +100,60 @@ TEST(MainProgramStart, InstanceNamesCarryVersionAndLogin)
     EXPECT_EQ(SingleInstance::channelName(), "VELK-1.0-" + login + "-MAPPED");
 }
 
-TEST(MainProgramStart, AStartWipesViewCopiesThatOutlivedACrash)
+namespace {
+
+// What a killed viewing leaves: a view folder with its copy, its lock held by nobody.
+std::string leaveStaleViewCopy()
 {
-    const std::string copy = privateTempFolder() + "$$report.txt";
-    writeFile(copy, "decrypted text of a viewing that was killed");
+    const std::string folder = privateTempFolder() + kViewFolderPrefix + "killed";
+    ::mkdir(folder.c_str(), 0700);
+    writeFile(folder + "/report.txt", "decrypted text of a viewing that was killed");
+    return folder + "/report.txt";
+}
+
+// Whether some process holds the single-instance lock.
+bool instanceRuns()
+{
+    const QByteArray path = (instanceFolder() + SingleInstance::instanceName()).toLocal8Bit();
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+} // namespace
+
+TEST(MainProgramStart, EveryStartOfEveryProgramWipesTheViewCopiesNoLivingProcessViews)
+{
+    const ViewCopyFolder living;
+    ASSERT_FALSE(living.path().empty());
+    writeFile(living.path() + "report.txt", "viewed right now");
+
+    std::string copy = leaveStaleViewCopy();
     QProcess program;
     program.start(QString::fromLatin1(VELK_PATH), {});
     ASSERT_TRUE(program.waitForStarted());
     QElapsedTimer clock;
     clock.start();
-    while (fileExists(copy) && clock.elapsed() < 10000)
+    while ((fileExists(copy) || !instanceRuns()) && clock.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(fileExists(copy)) << "the first start of velk";
+    ASSERT_TRUE(instanceRuns());
+
+    // While that instance runs: a second velk that only raises it, the context
+    // menu's program and the command line.
+    const std::vector<std::vector<std::string>> starts = {
+        {VELK_PATH}, {VELK_SHELL, "--help"}, {VELK_CLI, "--help"}};
+    for (const std::vector<std::string>& start : starts) {
+        copy = leaveStaleViewCopy();
+        const ProcessResult ran = runProcess(start);
+        EXPECT_EQ(ran.exitCode, 0) << start[0] << ran.err;
+        EXPECT_FALSE(fileExists(copy)) << start[0];
+    }
     program.terminate();
     program.waitForFinished(10000);
-    EXPECT_FALSE(fileExists(copy));
+    EXPECT_EQ(readFile(living.path() + "report.txt"), "viewed right now");
+    ::unlink((living.path() + "report.txt").c_str());
 }

@@ -2,6 +2,7 @@
 
 #include "batch/ViewCopy.h"
 #include "batch/OneFileProcedures.h"
+#include "platform/files/ViewCopyFolder.h"
 #include "platform/paths/Paths.h"
 
 #include <QEvent>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -55,6 +57,29 @@ std::string installFakeViewers()
     return log;
 }
 
+// Every view copy there is now: the files in the view folders of the private folder.
+std::vector<std::string> viewCopiesNow()
+{
+    std::vector<std::string> copies;
+    std::error_code ignored;
+    for (const auto& folder : std::filesystem::directory_iterator(privateTempFolder(), ignored))
+        if (folder.path().filename().string().starts_with(kViewFolderPrefix))
+            for (const auto& copy : std::filesystem::directory_iterator(folder.path(), ignored))
+                copies.push_back(copy.path().string());
+    return copies;
+}
+
+// What the viewers' log says each one saw, in order.
+std::vector<std::string> seenCopies(const std::string& log)
+{
+    std::vector<std::string> seen;
+    std::istringstream lines(readFile(log));
+    for (std::string line; std::getline(lines, line);)
+        if (const auto at = line.find(" saw "); at != std::string::npos)
+            seen.push_back(line.substr(at + 5));
+    return seen;
+}
+
 } // namespace
 
 TEST_F(MainWindowTest, ViewShowsTheCopyWhileTheViewerRunsAndWipesItAfter)
@@ -67,34 +92,37 @@ TEST_F(MainWindowTest, ViewShowsTheCopyWhileTheViewerRunsAndWipesItAfter)
     const FileJob twoFiles = sharedFileJob(2);
     ASSERT_EQ(encryptFile(folder + "notes.txt", currentFileKey(), twoFiles).result, 0);
     ASSERT_EQ(encryptFile(folder + "table.csv", currentFileKey(), twoFiles).result, 0);
-    const std::string copy = ViewTempPath(folder + "notes.txt.velf");
-    EXPECT_EQ(copy, privateTempFolder() + "$$notes.txt");
-    writeFile(copy, "stale copy of an earlier run");
+    writeFile(log, "");
 
     answer(kViewWarning, IDYES);
-    bool copyThereWhileAsked = false;
-    const std::string csvCopy = ViewTempPath(folder + "table.csv.velf");
+    std::vector<std::string> copiesWhileAsked;
     auto scripted = m_boxes.onShow;
     m_boxes.onShow = [&](const ShownMessage& m) {
         if (m.text.rfind(kOpenElsewhere, 0) == 0)
-            copyThereWhileAsked = fileExists(csvCopy);
+            copiesWhileAsked = viewCopiesNow();
         return scripted(m);
     };
     m_dialogs.nextOpen.push_back({folder + "notes.txt.velf", folder + "table.csv.velf"});
     click("ViewFile_Butt");
 
     EXPECT_EQ(m_dialogs.filters, std::vector<std::string>{"VELK Encoded File (*.velf)|*.velf"});
-    const std::string seen = readFile(log);
-    EXPECT_NE(seen.find("velk-test-slow saw " + copy), std::string::npos) << seen;
-    EXPECT_NE(seen.find("velk-test-fast saw " + csvCopy), std::string::npos) << seen;
-    EXPECT_FALSE(fileExists(copy));
-    EXPECT_FALSE(fileExists(csvCopy));
+    const std::vector<std::string> seen = seenCopies(log);
+    ASSERT_EQ(seen.size(), 2u) << readFile(log);
+    // Each copy has the file's own name, alone in a private folder of its own.
+    const std::filesystem::path copy = seen[0];
+    const std::filesystem::path csvCopy = seen[1];
+    EXPECT_EQ(copy.filename(), "notes.txt");
+    EXPECT_EQ(csvCopy.filename(), "table.csv");
+    EXPECT_NE(copy.parent_path(), csvCopy.parent_path());
+    EXPECT_EQ(copy.string().rfind(privateTempFolder() + kViewFolderPrefix, 0), 0u) << copy;
+    EXPECT_EQ(copiesWhileAsked, std::vector<std::string>{csvCopy.string()});
+    EXPECT_FALSE(std::filesystem::exists(copy.parent_path())) << "the copy and its folder are gone";
+    EXPECT_FALSE(std::filesystem::exists(csvCopy.parent_path()));
     // Only the viewer that ended at once leads to the extra message.
     ASSERT_EQ(texts().size(), 2u) << ::testing::PrintToString(texts());
     EXPECT_EQ(texts()[1], "The file is open in another program.\nClose this message when you have "
                           "finished viewing it; the decrypted copy will then be wiped.");
     EXPECT_EQ(m_boxes.shown[1].icon(), MB_ICONINFORMATION);
-    EXPECT_TRUE(copyThereWhileAsked);
     EXPECT_TRUE(fileExists(folder + "notes.txt.velf")) << "View never touches the encrypted file";
 }
 
@@ -113,7 +141,7 @@ protected:
     }
 };
 
-TEST_F(MainWindowTest, WhileTheViewerRunsTheWindowsWorkButNoOtherCommandStarts)
+TEST_F(MainWindowTest, WhileTheViewerRunsTheWindowsWorkButEveryCommandSaysWhyItWaits)
 {
     installFakeViewers();
     useKey(makeKey(0x1a, 1));
@@ -121,42 +149,60 @@ TEST_F(MainWindowTest, WhileTheViewerRunsTheWindowsWorkButNoOtherCommandStarts)
     writeFile(folder + "notes.txt", "secret notes\n");
     ASSERT_EQ(EncryptOneFile(folder + "notes.txt"), 0);
     progressWindow()->hide();
-    const std::string copy = ViewTempPath(folder + "notes.txt.velf");
     answer(kViewWarning, IDYES);
     answer("Are you sure you want to exit?", IDYES);
+    answer("WARNING: This operation is NOT reversible", IDYES);
     m_dialogs.nextOpen.push_back({folder + "notes.txt.velf"});
+    const std::string refusal = "The file\n" + folder + "notes.txt.velf\nis open in a viewer. Close that "
+                                "viewer first: VELK then wipes its decrypted copy, and starts nothing "
+                                "else until then.";
 
     QWidget* main = m_windows->main();
     PaintCounter counter(main);
     bool looked = false;
     bool copyShown = false;
     int paintsBefore = 0;
-    std::size_t dialogsBefore = 0;
+    std::size_t shownBefore = 0;
+    const char* const commands[] = {"Enc_Butt", "Dec_Butt", "WipeButt", "ViewFile_Butt", "Keys_Butt",
+                                    "Opt_Butt"};
     // The viewer runs for three seconds: these timers fire only if the window
     // thread is in its event loop meanwhile, not in a blocking wait.
     QTimer::singleShot(300, [&] {
-        copyShown = fileExists(copy) && isWaitingForViewer();
+        copyShown = viewCopiesNow().size() == 1 && isWaitingForViewer();
         paintsBefore = counter.paints;
         main->update();
-        dialogsBefore = m_dialogs.filters.size();
-        click("Enc_Butt");
+        shownBefore = m_boxes.shown.size();
+        for (const char* command : commands)
+            click(command);
         main->close();
     });
     QTimer::singleShot(800, [&] {
         looked = true;
         EXPECT_GT(counter.paints, paintsBefore) << "the main window repaints";
-        EXPECT_EQ(m_dialogs.filters.size(), dialogsBefore) << "Encrypt did not start";
-        EXPECT_TRUE(progressWindow()->isVisible()) << "the guard raised the progress window";
+        EXPECT_EQ(m_dialogs.filters.size(), 1u) << "only View's own dialog";
+        // Each command and Exit said why, before any question of their own.
+        ASSERT_EQ(m_boxes.shown.size(), shownBefore + std::size(commands) + 1);
+        for (std::size_t i = shownBefore; i < m_boxes.shown.size(); ++i) {
+            EXPECT_EQ(m_boxes.shown[i].text, refusal);
+            EXPECT_EQ(m_boxes.shown[i].owner, main);
+            EXPECT_EQ(m_boxes.shown[i].icon(), MB_ICONWARNING);
+        }
+        EXPECT_FALSE(progressWindow()->isVisible()) << "no finished decryption raised instead";
         EXPECT_TRUE(main->isVisible()) << "Exit waits for the viewer";
-        EXPECT_TRUE(fileExists(copy));
+        EXPECT_EQ(viewCopiesNow().size(), 1u);
     });
     click("ViewFile_Butt");
 
     EXPECT_TRUE(looked);
     EXPECT_TRUE(copyShown);
     EXPECT_FALSE(isWaitingForViewer());
-    EXPECT_FALSE(fileExists(copy));
+    EXPECT_TRUE(viewCopiesNow().empty());
+    EXPECT_EQ(fileBeingViewed(), "");
     const std::vector<std::string> shown = texts();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "Are you sure you want to exit?"), 0)
         << "Exit asked nothing while the viewer ran";
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const std::string& t) { return t.rfind(kViewWarning, 0) == 0; }),
+              1)
+        << "View asked its warning only once";
 }

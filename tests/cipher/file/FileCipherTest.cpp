@@ -3,7 +3,7 @@
 
 #include "cipher/file/VelfFormat.h"
 #include "cipher/file/WorkBuffer.h"
-#include "platform/paths/Paths.h"
+#include "platform/files/ViewCopyFolder.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -386,28 +386,43 @@ TEST_F(EngineFileCipher, DecryptedNamesLoseTheLastFiveCharactersWhateverTheyAre)
     EXPECT_EQ(decryptOne(folder + "abc", DecryptBeside), 1);
 }
 
-TEST_F(EngineFileCipher, ViewCopyGoesToThePrivateFolderReplacedWithoutQuestion)
+TEST_F(EngineFileCipher, ViewCopiesOfSameNamedFilesKeepTheirNamesInFoldersOfTheirOwn)
 {
-    const std::string path = folder + "plan.txt";
-    writeFile(path, "the plan");
-    ASSERT_EQ(encryptOne(path), 0);
-    const std::string copy = ViewTempPath(path + ".velf");
-    EXPECT_EQ(copy, privateTempFolder() + "$$plan.txt");
+    // Two Views at once, of docs/same.txt.velf and other/same.txt.velf.
+    std::filesystem::create_directories(folder + "docs");
+    std::filesystem::create_directories(folder + "other");
+    writeFile(folder + "docs/same.txt", "the first");
+    writeFile(folder + "other/same.txt", "the second");
+    ASSERT_EQ(encryptOne(folder + "docs/same.txt"), 0);
+    ASSERT_EQ(encryptOne(folder + "other/same.txt"), 0);
+    const ViewCopyFolder first;
+    const ViewCopyFolder second;
+    const std::string firstCopy = ViewTempPath(folder + "docs/same.txt.velf", first.path());
+    const std::string secondCopy = ViewTempPath(folder + "other/same.txt.velf", second.path());
+    EXPECT_EQ(firstCopy, first.path() + "same.txt") << "the viewer shows the file's own name";
+    EXPECT_EQ(secondCopy, second.path() + "same.txt");
+    EXPECT_EQ(ViewTempPath(folder + "docs/same.txt.velf", ""), "") << "no folder, no copy";
 
-    // Something planted at the copy's name is replaced, never written through.
+    // Something planted at a copy's name is replaced, never written through.
     const std::string victim = folder + "victim";
     writeFile(victim, "untouched");
-    ASSERT_EQ(symlink(victim.c_str(), copy.c_str()), 0);
-    ASSERT_EQ(decryptOne(path + ".velf", DecryptForView), 0);
+    ASSERT_EQ(symlink(victim.c_str(), firstCopy.c_str()), 0);
+    FileJob view = job(DecryptForView);
+    view.viewFolder = first.path();
+    ASSERT_EQ(decryptFile(folder + "docs/same.txt.velf", key(), view).result, 0);
+    view.viewFolder = second.path();
+    ASSERT_EQ(decryptFile(folder + "other/same.txt.velf", key(), view).result, 0);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(readFile(victim), "untouched");
-    EXPECT_EQ(readFile(copy), "the plan");
-    struct stat st {};
-    ASSERT_EQ(lstat(copy.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    ASSERT_EQ(stat(privateTempFolder().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(readFile(firstCopy), "the first") << "a second View never touches the first one's copy";
+    EXPECT_EQ(readFile(secondCopy), "the second");
+    for (const std::string& copy : {firstCopy, secondCopy}) {
+        struct stat st {};
+        ASSERT_EQ(lstat(copy.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        ::unlink(copy.c_str());
+    }
 }
 
 TEST_F(EngineFileCipher, WhatIsProvablyNoGoodDecryptionFailsWithItsReasonAndNoOutput)

@@ -126,7 +126,8 @@ TEST_F(CliFiles, ExistingOutputsFollowYesNoOrTheMissingTerminal)
     r = velkCli({"encrypt", "--keys", keys, "--key", "1", folder + "c.txt"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(readFile(out), "old");
-    EXPECT_NE(r.err.find("Output file already exists:\n" + out + "\n Overwrite?"), std::string::npos)
+    // One line per message: a line break of the text is written out like any other.
+    EXPECT_NE(r.err.find("Output file already exists:\\n" + out + "\\n Overwrite?"), std::string::npos)
         << r.err;
 
     r = velkCli({"encrypt", "--keys", keys, "--key", "1", "--yes", folder + "c.txt"});
@@ -359,6 +360,44 @@ TEST_F(CliFiles, EveryProgramStartWipesTheTemporariesOfEndedRunsAndNothingElse)
         EXPECT_FALSE(fileExists(left));
         EXPECT_EQ(readFile(lookAlike), "the user's own");
         std::remove(lookAlike.c_str());
+    }
+}
+
+// A name is outside text: whatever it holds, it cannot break a line, forge one or
+// steer the terminal.
+TEST_F(CliFiles, ControlCharactersInNamesAndArgumentsAreWrittenOutInEveryMessage)
+{
+    // A line break, an escape sequence, a tab, a C1 control (CSI), a byte that is
+    // no UTF-8, and a letter that is.
+    const std::string odd = "doc\n\x1b[2J\tx\xc2\x9b\xff\xc3\xa9";
+    const std::string shown = "doc\\n\\x1b[2J\\tx\\xc2\\x9b\\xff\xc3\xa9";
+    writeFile(folder + odd, std::string(16, 'd'));
+    ASSERT_EQ(velkCli({"encrypt", "--keys", keys, "--key", "26", folder + odd}).exitCode, 0);
+    writeFile(folder + odd + "2.velf", "thirty bytes of plain old text");
+    struct Case {
+        std::vector<std::string> args;
+        bool toStandardOutput;
+        std::string says;
+    } cases[] = {
+        {{"verify", "--keys", keys, "--key", "26", folder + odd + ".velf"}, true,
+         folder + shown + ".velf: intact\n"},
+        {{"decrypt", "--keys", keys, "--key", "26", folder + odd + "2.velf"}, false,
+         "velk-cli: " + folder + shown + "2.velf: not decrypted: not an encrypted file\n"},
+        {{"encrypt", "--keys", keys, "--key", "26", folder + odd}, false,
+         "VELK: Output file already exists:\\n" + folder + shown + ".velf\\n Overwrite? [y/N] n (no terminal)\n"},
+        {{"decrypt", "--keys", folder + odd + "keys", "--key", "1", folder + odd + ".velf"}, false,
+         "velk-cli: cannot open keys file " + folder + shown + "keys\n"},
+        {{"encrypt", "--x\ny"}, false, "velk-cli: unknown or incomplete option '--x\\ny'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        const ProcessResult r = velkCli(c.args);
+        const std::string& stream = c.toStandardOutput ? r.out : r.err;
+        EXPECT_NE(stream.find(c.says), std::string::npos) << stream;
+        for (const std::string raw : {"doc\n", "\x1b", "\x9b", "\xff", "x\ny"}) {
+            EXPECT_EQ(r.out.find(raw), std::string::npos) << r.out;
+            EXPECT_EQ(r.err.find(raw), std::string::npos) << r.err;
+        }
     }
 }
 

@@ -65,7 +65,8 @@ TEST(CliKeysList, ReportsUnusableFilesOnStandardError)
         std::string err;
     } cases[] = {
         {"empty", 0, ""},
-        {"short", 1, "ERROR! KEYS FILE\n" + folder + "short\nCORRUPTED! UNABLE TO USE IT!\n"},
+        // One line: the path inside the message could hold a line break of its own.
+        {"short", 1, "ERROR! KEYS FILE\\n" + folder + "short\\nCORRUPTED! UNABLE TO USE IT!\n"},
         {"mismatch", 1, "ERROR! KEYS FILE CORRUPTED! UNABLE TO USE IT!\n"},
         {"absent", 1, "velk-cli: cannot open keys file " + folder + "absent: No such file or directory\n"},
         {"fifo", 1, "velk-cli: cannot open keys file " + folder + "fifo: not a regular file\n"},

@@ -1,10 +1,9 @@
-// What killed runs leave under temporary names, and view copies that outlived a
-// crash: wiped by the next start, and nothing that is not provably a leftover.
+// What killed runs leave under temporary names: wiped by the next run, and
+// nothing that is not provably a leftover.
 #include "platform/files/FileLayer.h"
 #include "platform/files/LeftoverFiles.h"
 #include "platform/files/ReplacingFile.h"
 #include "platform/files/TemporaryJournal.h"
-#include "platform/files/ViewCopyFolder.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/ScriptedServices.h"
 
@@ -186,28 +185,6 @@ TEST(LeftoverFiles, RandomKillsLeaveTheOldOrNewFileAndOnlyOwnerOnlyLeftoversThat
         }
         std::printf("%s: %d leftovers in 40 kills\n", unnamed ? "unnamed" : "named", leftovers);
     }
-}
-
-TEST(LeftoverFiles, ViewCopiesAreWipedAtStartUnlessAnInstanceIsViewing)
-{
-    const std::string folder = privateTempFolder();
-    ASSERT_FALSE(folder.empty());
-    const std::string copy = folder + kViewCopyPrefix + "notes.txt";
-    const std::string other = folder + "instance.lock";
-    writeFile(other, "");
-    writeFile(copy, "decrypted");
-    {
-        const ViewingLock viewing;
-        wipeLeftoverViewCopies();
-        EXPECT_TRUE(fileExists(copy)) << "another instance is viewing it";
-    }
-    const int viewer = ::open(copy.c_str(), O_RDONLY);
-    wipeLeftoverViewCopies();
-    EXPECT_TRUE(fileExists(copy)) << "a viewer still has it open";
-    ::close(viewer);
-    wipeLeftoverViewCopies();
-    EXPECT_FALSE(fileExists(copy));
-    EXPECT_TRUE(fileExists(other));
 }
 
 } // namespace
