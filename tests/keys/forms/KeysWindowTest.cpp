@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QStyleOptionViewItem>
 #include <QLabel>
+#include <QTimer>
 
 #include <functional>
 #include <sys/stat.h>
@@ -347,6 +348,13 @@ TEST_F(KeysWindowTest, EnterIsOnlyEverOkUseThisOne)
 {
     writeKeys(keysPath, {makeKey(1, "a")});
     open();
+    // A window that Enter wrongly opened is closed, so the test fails instead of waiting.
+    QTimer closeStray;
+    QObject::connect(&closeStray, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->QDialog::done(QDialog::Rejected);
+    });
+    closeStray.start(100);
     for (const char* name : {"Read_Butt", "New_Butt", "Rem_Butt", "Save_Butt", "Cancel_Butt",
                              "Help_Butt", "Browse_KFile"}) {
         SCOPED_TRACE(name);
