@@ -182,9 +182,21 @@ bool BatchCommands::confirmExit()
         bringToFront(m_windows.progress);
         return false;
     }
+    // The keys window may hold keys that are in no file yet: they stay unless the
+    // user lets them go.
+    TKManag_Form* keys = m_windows.keys;
+    const bool keysOpen = keys && keys->isVisible();
+    if (keysOpen && !keys->confirmDiscardChanges()) {
+        bringToFront(keys);
+        return false;
+    }
     if (showMessage(m_windows.main, "Are you sure you want to exit?", kAppTitle,
                     MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
         return false;
+    if (keysOpen) {
+        Config.KeyIdCounter = keys->settings().keyIdCounter;
+        keys->done(QDialog::Rejected);
+    }
     SaveConfigOnExitShowingError(Config, m_windows.optionsButton);
     ClearCurrentKey();
     return true;

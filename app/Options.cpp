@@ -143,7 +143,8 @@ void TOptions_Form::Reset_ID_ButtClick()
         "WARNING: Reset ID counter only if you really need it,\nbecause it can create "
         "compatibilty problems with previously-created keys.\nIt's NOT RECOMMENDED.\n\nWARNING: "
         "After saving, this operation is NOT-REVERSIBLE!",
-        velk::kAppTitle, velk::MB_ICONWARNING | velk::MB_YESNO);
+        // Enter must not reset the counter: identifiers handed out before may come again.
+        velk::kAppTitle, velk::MB_ICONWARNING | velk::MB_YESNO | velk::MB_DEFBUTTON2);
     if (answer == velk::IDYES)
         Curr_ID->setText(QStringLiteral("0"));
 }

@@ -6,6 +6,8 @@
 #include "platform/launch/HelpPage.h"
 #include "StoreMessages.h"
 #include "keystore/KeysFile.h"
+#include "keystore/KeysFileLock.h"
+#include "keystore/MergingSave.h"
 #include "platform/paths/Paths.h"
 #include "platform/secure/SecureZero.h"
 #include "platform/ui/Cursor.h"
@@ -57,6 +59,53 @@ QPushButton* makeButton(const char* name, const char* caption, QWidget* parent)
     auto* button = new QPushButton(QString::fromLatin1(caption), parent);
     button->setObjectName(QString::fromLatin1(name));
     return button;
+}
+
+// The identifiers of a keys file on disk; none when it cannot be read.
+std::vector<std::uint32_t> idsInFile(const std::string& path)
+{
+    velk::KeyStore store;
+    std::uint32_t ignored = 0;
+    velk::LoadKeysFile(path, store, ignored);
+    std::vector<std::uint32_t> ids;
+    for (const velk::KeyRecord& r : store)
+        ids.push_back(r.KeyId);
+    velk::FreeKeyStore(store);
+    return ids;
+}
+
+// Whether the keys file on disk holds `key` where a later lookup by identifier
+// finds it: only such a key may become the key in use.
+bool keyIsSaved(const std::string& path, const velk::KeyRecord& key)
+{
+    velk::SecureObject<velk::KeyRecord> found;
+    return velk::FindKeyInFile(path, key.KeyId, *found) == velk::KeysFileOutcome::Found
+           && velk::sameKey(*found, key);
+}
+
+std::string idList(const std::vector<std::uint32_t>& ids)
+{
+    std::string text;
+    for (const std::uint32_t id : ids)
+        text += (text.empty() ? "" : ", ") + velk::formatKeyId(id);
+    return text;
+}
+
+// What a save kept of other windows' changes, in the words the user needs to find
+// their keys again.
+std::string mergeReport(const std::string& path, const velk::KeysMerge& merge)
+{
+    std::string text = "The keys file\n" + path
+                       + "\nhad been changed elsewhere since this window read it. Both were kept:";
+    if (!merge.keptFromFile.empty())
+        text += "\n- keys added elsewhere, kept: " + idList(merge.keptFromFile);
+    if (!merge.removedInFile.empty())
+        text += "\n- keys removed elsewhere, not put back: " + idList(merge.removedInFile);
+    for (const velk::RenumberedKey& r : merge.renumbered)
+        text += "\n- the new key " + velk::formatKeyId(r.from) + " is saved as "
+                + velk::formatKeyId(r.to) + ": the file already holds another key "
+                + velk::formatKeyId(r.from);
+    return text;
 }
 
 bool pathExists(const std::string& path)
@@ -118,6 +167,10 @@ TKManag_Form::TKManag_Form(QWidget* parent)
     Keys_Path->setObjectName(QStringLiteral("Keys_Path"));
     pathLabel->setBuddy(Keys_Path);
     Browse_KFile = makeButton("Browse_KFile", "&Browse", this);
+    // Qt would make a focused button the default while "OK use this one" is
+    // disabled: Enter would then re-read the file over unsaved keys.
+    for (QPushButton* b : {Read_Butt, New_Butt, Rem_Butt, Save_Butt, Cancel_Butt, Help_Butt, Browse_KFile})
+        b->setAutoDefault(false);
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(pathLabel);
     pathRow->addWidget(Keys_Path, 1);
@@ -176,6 +229,7 @@ TKManag_Form::TKManag_Form(QWidget* parent)
 TKManag_Form::~TKManag_Form()
 {
     velk::FreeKeyStore(m_keyStore);
+    velk::FreeKeyStore(m_keysAsRead);
     velk::secureZeroObject(m_pendingKey);
     velk::secureZeroObject(*m_chosenKey);
 }
@@ -189,7 +243,11 @@ void TKManag_Form::showEvent(QShowEvent* event)
 
 void TKManag_Form::closeEvent(QCloseEvent* event)
 {
-    // The close box asks nothing, unlike "Cancel".
+    // The close box may drop unsaved keys as "Cancel" would: it asks the same.
+    if (isVisible() && !confirmDiscardChanges()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     if (isVisible())
         done(QDialog::Rejected);
@@ -231,6 +289,8 @@ void TKManag_Form::FormShow()
 {
     setChoiceEnabled(false);
     velk::FreeKeyStore(m_keyStore);
+    velk::FreeKeyStore(m_keysAsRead);
+    m_keysAsReadPath.clear();
     m_keyStoreModified = false;
     velk::secureZeroObject(*m_chosenKey);
     m_chosenKeysPath.clear();
@@ -263,15 +323,19 @@ void TKManag_Form::readKeys(bool quietWhenMissing, bool reportSuccess)
     velk::setBusyCursor();
     const velk::KeysFileOutcome outcome =
         velk::LoadKeysFile(path, m_keyStore, m_settings.keyIdCounter);
+    // Whatever the window held is gone now; what it holds is what the file held.
+    m_keyStoreModified = false;
+    rememberKeysAsRead(outcome == velk::KeysFileOutcome::Loaded
+                               || outcome == velk::KeysFileOutcome::NoRecords
+                           ? path
+                           : std::string());
     switch (outcome) {
     case velk::KeysFileOutcome::Loaded:
         showAllRecords();
         velk::setNormalCursor();
-        if (reportSuccess) {
+        if (reportSuccess)
             velk::showMessage(this, "SUCCESSFUL! All keys read.", kWindowCaption,
                               velk::MB_ICONINFORMATION);
-            m_keyStoreModified = false;
-        }
         return;
     case velk::KeysFileOutcome::NoRecords:
         clearRows();
@@ -327,11 +391,39 @@ QTreeWidgetItem* TKManag_Form::appendRow(const velk::KeyRecord& record)
 
 void TKManag_Form::FormClose() { clearRows(); }
 
-void TKManag_Form::Read_ButtClick() { readKeys(/*quietWhenMissing=*/false, /*reportSuccess=*/true); }
+void TKManag_Form::rememberKeysAsRead(const std::string& path)
+{
+    velk::FreeKeyStore(m_keysAsRead);
+    m_keysAsReadPath.clear();
+    // A file that could not be read was read as nothing: every key found there
+    // when saving is someone else's.
+    if (path.empty())
+        return;
+    m_keysAsRead = m_keyStore;
+    m_keysAsReadPath = velk::canonicalKeysPath(path);
+}
+
+void TKManag_Form::Read_ButtClick()
+{
+    if (m_keyStoreModified
+        && velk::showMessage(this,
+                             "Changes have been made to current keyfile since reading. Reading "
+                             "the keys again will result in losing them. Continue?",
+                             velk::kAppTitle, velk::MB_YESNO | velk::MB_DEFBUTTON2)
+               != velk::IDYES)
+        return;
+    readKeys(/*quietWhenMissing=*/false, /*reportSuccess=*/true);
+}
 
 void TKManag_Form::New_ButtClick()
 {
-    m_pendingKey.KeyId = m_settings.keyIdCounter;
+    // The next identifier after the counter that neither this list nor the file
+    // (which another window may have written since) already gives to a key; the
+    // first step adds 1 to what it is handed.
+    std::vector<std::uint32_t> used = idsInFile(Keys_Path->text().toStdString());
+    for (const velk::KeyRecord& r : m_keyStore)
+        used.push_back(r.KeyId);
+    m_pendingKey.KeyId = velk::nextFreeKeyId(m_settings.keyIdCounter, used) - 1;
     m_newKeyStep1->setDefaultAlgorithm(m_settings.defaultAlgorithm);
     if (m_newKeyStep1->exec() != QDialog::Accepted)
         return;
@@ -375,7 +467,7 @@ void TKManag_Form::Ok_ButtClick()
         velk::showMessage(this, "Error: no key selected.", kWindowCaption, velk::MB_ICONERROR);
         return;
     }
-    const auto found = findSelectedKey();
+    auto found = findSelectedKey();
     if (found == m_keyStore.end()) {
         velk::showMessage(this, "Error in keys table.", kWindowCaption, velk::MB_ICONERROR);
         done(QDialog::Rejected);
@@ -386,25 +478,60 @@ void TKManag_Form::Ok_ButtClick()
         velk::showMessage(this, velk::pathTooLongText(path), kWindowCaption, velk::MB_ICONERROR);
         return;
     }
+    // The key in use is looked up in its keys file at every start: one that is not
+    // there would be gone, and with it every file encrypted under it. Unsaved
+    // changes would be gone as soon as the window closes.
+    const bool keySaved = keyIsSaved(path, *found);
+    if (!keySaved || m_keyStoreModified) {
+        const std::string question =
+            keySaved ? "The changes to the keys are not saved in the keys file\n" + path
+                           + "\nand would be lost when this window closes. Save them now?"
+                     : "The selected key is not saved in the keys file\n" + path
+                           + "\nand would be lost when VELK ends, with every file encrypted "
+                             "under it. Save the keys now?";
+        if (velk::showMessage(this, question, velk::kAppTitle,
+                              velk::MB_ICONQUESTION | velk::MB_YESNO)
+            != velk::IDYES)
+            return;
+        // The save may give the key another identifier: find it again afterwards.
+        velk::SecureObject<velk::KeyRecord> selected;
+        *selected = *found;
+        if (!saveKeys())
+            return;
+        // Gone when another window removed it meanwhile (the save said so).
+        if (KeyList->selectedItems().isEmpty())
+            return;
+        found = findSelectedKey();
+        if (found == m_keyStore.end() || !velk::sameKey(*found, *selected, /*ignoreId=*/true)
+            || !keyIsSaved(path, *found))
+            return;
+    }
     *m_chosenKey = *found;
     m_chosenKeysPath = path;
     velk::FreeKeyStore(m_keyStore);
     done(QDialog::Accepted);
 }
 
-void TKManag_Form::Cancel_ButtClick()
+bool TKManag_Form::confirmDiscardChanges()
 {
-    if (m_keyStoreModified
-        && velk::showMessage(this,
-                             "Changes have been made to current keyfile since reading. Closing "
-                             "will result in losing them. Continue?",
-                             velk::kAppTitle, velk::MB_YESNO)
-               != velk::IDYES)
-        return;
-    done(QDialog::Rejected);
+    // Yes drops keys that may exist nowhere else: Enter keeps them.
+    return !m_keyStoreModified
+           || velk::showMessage(this,
+                                "Changes have been made to current keyfile since reading. Closing "
+                                "will result in losing them. Continue?",
+                                velk::kAppTitle, velk::MB_YESNO | velk::MB_DEFBUTTON2)
+                  == velk::IDYES;
 }
 
-void TKManag_Form::Save_ButtClick()
+void TKManag_Form::Cancel_ButtClick()
+{
+    if (confirmDiscardChanges())
+        done(QDialog::Rejected);
+}
+
+void TKManag_Form::Save_ButtClick() { saveKeys(); }
+
+bool TKManag_Form::saveKeys()
 {
     const std::string path = Keys_Path->text().toStdString();
     velk::setBusyCursor();
@@ -413,18 +540,76 @@ void TKManag_Form::Save_ButtClick()
                              velk::MB_ICONQUESTION | velk::MB_YESNO | velk::MB_DEFBUTTON2)
                != velk::IDYES) {
         velk::setNormalCursor();
-        return;
+        return false;
     }
-    const velk::KeysFileOutcome outcome = velk::SaveKeysFile(path, m_keyStore);
+    // What this window read from that same file is what its own changes are
+    // measured against; of any other file it read nothing.
+    const velk::KeyStore noKeys;
+    const bool readHere =
+        !m_keysAsReadPath.empty() && m_keysAsReadPath == velk::canonicalKeysPath(path);
+    velk::MergingSaveResult saved = velk::SaveKeysFileMerging(
+        path, readHere ? m_keysAsRead : noKeys, m_keyStore, m_settings.keyIdCounter);
     velk::setNormalCursor();
-    if (outcome != velk::KeysFileOutcome::Saved) {
+    if (saved.busy) {
+        velk::showMessage(this,
+                          "Error: the keys file is being saved by another VELK window. Nothing "
+                          "was saved; try again.",
+                          kErrorCaption, velk::MB_ICONERROR);
+        return false;
+    }
+    if (saved.outcome == velk::KeysFileOutcome::TooShort
+        || saved.outcome == velk::KeysFileOutcome::LengthMismatch) {
+        velk::showMessage(this,
+                          velk::keysFileCorruptionText(saved.outcome, path)
+                              + "\nNothing was saved: the file may still hold keys.",
+                          velk::kAppTitle, velk::MB_ICONERROR);
+        return false;
+    }
+    if (saved.outcome != velk::KeysFileOutcome::Saved) {
         velk::showMessage(this, "Error: unable to open file on media to save changes.",
                           kErrorCaption, velk::MB_ICONERROR);
-        return;
+        return false;
     }
+
+    // The list now shows the file as written, the selection kept.
+    velk::SecureObject<velk::KeyRecord> selected;
+    const QList<QTreeWidgetItem*> rows = KeyList->selectedItems();
+    const bool hadSelection = !rows.isEmpty() && findSelectedKey() != m_keyStore.end();
+    if (hadSelection)
+        *selected = *findSelectedKey();
+    velk::FreeKeyStore(m_keyStore);
+    m_keyStore.swap(saved.merge.result);
+    rememberKeysAsRead(path);
+    m_settings.keyIdCounter = saved.merge.counter;
+    m_keyStoreModified = false;
+    showAllRecords();
+    if (hadSelection)
+        selectKey(*selected, saved.merge.renumbered);
+
+    if (saved.merge.mergedOthers())
+        velk::showMessage(this, mergeReport(path, saved.merge), kWindowCaption,
+                          velk::MB_ICONINFORMATION);
     velk::showMessage(this, "SUCCESSFUL! All changes saved.", kWindowCaption,
                       velk::MB_ICONINFORMATION);
-    m_keyStoreModified = false;
+    return true;
+}
+
+bool TKManag_Form::selectKey(const velk::KeyRecord& key,
+                             const std::vector<velk::RenumberedKey>& renumbered)
+{
+    std::uint32_t savedAs = key.KeyId;
+    for (const velk::RenumberedKey& r : renumbered)
+        if (r.from == key.KeyId)
+            savedAs = r.to;
+    const auto found = std::find_if(m_keyStore.begin(), m_keyStore.end(), [&](const velk::KeyRecord& r) {
+        return velk::sameKey(r, key) || (r.KeyId == savedAs && velk::sameKey(r, key, true));
+    });
+    if (found == m_keyStore.end())
+        return false;
+    QTreeWidgetItem* row = KeyList->topLevelItem(static_cast<int>(found - m_keyStore.begin()));
+    KeyList->setCurrentItem(row);
+    KeyList->scrollToItem(row);
+    return true;
 }
 
 void TKManag_Form::Rem_ButtClick()

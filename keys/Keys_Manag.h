@@ -2,9 +2,11 @@
 
 #include "KeysWindowSettings.h"
 #include "keystore/KeyStore.h"
+#include "keystore/KeysMerge.h"
 #include "platform/secure/SecureObject.h"
 
 #include <string>
+#include <vector>
 
 #include <QDialog>
 
@@ -22,8 +24,10 @@ class TNewKeyDlg2;
 /// back from settings(). Shown modally; the result is Accepted only when a key was
 /// chosen.
 ///
-/// Escape runs "Cancel" (which asks before unsaved changes are lost); the title
-/// bar's close box ends the window as cancelled without asking.
+/// Escape, "Cancel" and the title bar's close box ask before unsaved changes are
+/// lost, and keep them unless told otherwise. A key becomes the key in use only
+/// once it is in the keys file on disk: "OK use this one" offers to save first.
+/// Saving keeps what other windows wrote to the file since this one read it.
 class TKManag_Form : public QDialog {
     Q_OBJECT
 public:
@@ -53,6 +57,10 @@ public:
     void KeyListSelectItem();
     void KeyListMouseUp();
 
+    /// Asks before unsaved changes are dropped (No is the default); true when there
+    /// are none or the user lets them go.
+    bool confirmDiscardChanges();
+
     const velk::KeyStore& keyStore() const { return m_keyStore; }
     bool keyStoreModified() const { return m_keyStoreModified; }
     const velk::KeyRecord& pendingKey() const { return m_pendingKey; }
@@ -81,9 +89,22 @@ private:
     /// The first KeyStore record with the selected row's identifier.
     velk::KeyStore::iterator findSelectedKey();
     void setChoiceEnabled(bool enabled);
+    /// "Save changes" with its questions and messages; true once the file holds
+    /// the window's keys. The list then shows the file as saved.
+    bool saveKeys();
+    /// Remembers the KeyStore as the keys file at `path` holds it, what a later
+    /// save merges against.
+    void rememberKeysAsRead(const std::string& path);
+    /// Selects the row of the first record that is `key`, or `key` saved under the
+    /// identifier `renumbered` gives it; false (nothing selected) when none is.
+    bool selectKey(const velk::KeyRecord& key, const std::vector<velk::RenumberedKey>& renumbered);
 
     velk::KeyStore m_keyStore;
     bool m_keyStoreModified = false;
+    // The keys file's records as last read or saved here, and that file's
+    // canonical path: a save keeps whatever others changed against it.
+    velk::KeyStore m_keysAsRead;
+    std::string m_keysAsReadPath;
     // The key the new-key steps build, in a locked page that core dumps leave out.
     velk::SecureObject<velk::KeyRecord> m_pendingKeyPage;
     velk::KeyRecord& m_pendingKey = *m_pendingKeyPage;

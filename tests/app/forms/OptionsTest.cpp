@@ -143,7 +143,8 @@ TEST_P(AppOptionsResetTest, ResetIdsTakesEffectOnlyWithSave)
               "compatibilty problems with previously-created keys.\nIt's NOT RECOMMENDED.\n\n"
               "WARNING: After saving, this operation is NOT-REVERSIBLE!");
     EXPECT_EQ(boxes.shown[0].caption, "VELK");
-    EXPECT_EQ(boxes.shown[0].style, unsigned(MB_ICONWARNING | MB_YESNO));
+    EXPECT_EQ(boxes.shown[0].style, unsigned(MB_ICONWARNING | MB_YESNO | MB_DEFBUTTON2))
+        << "Enter must not reset the counter";
     EXPECT_EQ(label("Curr_ID"), c.shownAfterAnswer);
     click(c.closeWith);
     EXPECT_EQ(Config.KeyIdCounter, c.counterAfter);

@@ -609,6 +609,40 @@ TEST_F(MainWindowTest, ChoosingAKeyStoresTheSettingsAtOnce)
     EXPECT_TRUE(m_boxes.shown.empty());
 }
 
+// Closing the program while the keys window holds unsaved changes asks as the keys
+// window's own Cancel does, and Enter (No) keeps both windows open.
+TEST_F(MainWindowTest, ExitWithUnsavedKeysAsksAndKeepsThem)
+{
+    const std::string keys = makeTempFolder("keys") + "keys.velk";
+    writeFile(keys, keysFileBytes({makeKey(0x21, 0), makeKey(0x22, 1)}));
+    setFieldText(Config.DefaultKeysPath, sizeof Config.DefaultKeysPath, keys);
+    constexpr const char* kDiscard = "Changes have been made to current keyfile since reading.";
+    answer("WARNING: This operation cannot be undone!", IDYES);
+    ModalDriver driver;
+    bool stillOpen = false;
+    driver.when<TKManag_Form>([&](TKManag_Form& window) {
+        auto* list = window.findChild<QTreeWidget*>("KeyList");
+        list->setCurrentItem(list->topLevelItem(0));
+        window.findChild<QPushButton*>("Rem_Butt")->click();
+        m_windows->main()->close(); // the question is answered No
+        stillOpen = window.isVisible() && m_windows->main()->isVisible();
+        answer(kDiscard, IDYES);
+        answer("Are you sure you want to exit?", IDYES);
+        m_windows->main()->close();
+    });
+    click("Keys_Butt");
+    ASSERT_TRUE(driver.done());
+    EXPECT_TRUE(stillOpen);
+    const std::vector<std::string> shown = texts();
+    ASSERT_EQ(shown.size(), 4u) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown[1].rfind(kDiscard, 0), 0u);
+    EXPECT_TRUE(m_boxes.shown[1].defaultsToNo());
+    EXPECT_EQ(shown[2].rfind(kDiscard, 0), 0u);
+    EXPECT_EQ(shown[3], "Are you sure you want to exit?");
+    EXPECT_FALSE(m_windows->main()->isVisible());
+    EXPECT_FALSE(m_windows->keys()->isVisible());
+}
+
 TEST_F(MainWindowTest, ExitAsksThenSavesTheSettingsAndWipesTheKey)
 {
     useKey(makeKey(0x1a, 1));

@@ -183,6 +183,14 @@ protected:
 
     std::vector<ShownMessage>& messages() { return boxes.shown; }
 
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> out;
+        for (const ShownMessage& m : boxes.shown)
+            out.push_back(m.text);
+        return out;
+    }
+
     ScopedSettings globals;
     ScriptedMessageBox boxes;
     ScriptedFileDialogs dialogs;

@@ -9,7 +9,9 @@
 #include <QHeaderView>
 #include <QStyleOptionViewItem>
 #include <QLabel>
+#include <QTimer>
 
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +220,7 @@ TEST_F(KeysWindowTest, ChoosingAKeyHandsItOverAndEmptiesTheStore)
     settings.currentKeyId = 9;
     open();
     const std::string edited = folder + "copy-of-keys.velk";
+    writeFile(edited, readFile(keysPath));
     child<QLineEdit>("Keys_Path")->setText(QString::fromStdString(edited));
     selectRow(1);
     click("Ok_Butt");
@@ -338,18 +341,39 @@ TEST_F(KeysWindowTest, PressingBesideTheRowsUnselectsAtOnce)
     EXPECT_EQ(form->chosenKey().KeyId, 0u);
 }
 
-TEST_F(KeysWindowTest, EnterPressesTheFocusedButtonElseOkUseThisOne)
+// Enter is "OK use this one" wherever the focus is; with nothing to choose it does
+// nothing. A focused button never takes Enter over (it did for "Read Keys", which
+// then dropped a new key unasked).
+TEST_F(KeysWindowTest, EnterIsOnlyEverOkUseThisOne)
 {
     writeKeys(keysPath, {makeKey(1, "a")});
     open();
-    QTest::keyClick(child<QPushButton>("Read_Butt"), Qt::Key_Return);
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0].text, "SUCCESSFUL! All keys read.");
+    // A window that Enter wrongly opened is closed, so the test fails instead of waiting.
+    QTimer closeStray;
+    QObject::connect(&closeStray, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->QDialog::done(QDialog::Rejected);
+    });
+    closeStray.start(100);
+    for (const char* name : {"Read_Butt", "New_Butt", "Rem_Butt", "Save_Butt", "Cancel_Butt",
+                             "Help_Butt", "Browse_KFile"}) {
+        SCOPED_TRACE(name);
+        auto* button = child<QPushButton>(name);
+        EXPECT_FALSE(button->autoDefault());
+        EXPECT_FALSE(button->isDefault());
+        button->setEnabled(true);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_TRUE(form->isVisible());
+    }
+    EXPECT_TRUE(messages().empty()) << messages().front().text;
+    EXPECT_TRUE(dialogs.titles.empty());
 
     selectRow(0);
-    QTest::keyClick(child<QLineEdit>("Keys_Path"), Qt::Key_Return);
+    QTest::keyClick(child<QPushButton>("Read_Butt"), Qt::Key_Return);
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_EQ(form->chosenKey().KeyId, 1u);
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(KeysWindowTest, TwoRecordsWithOneIdentifierActOnTheFirst)
@@ -384,7 +408,7 @@ TEST_F(KeysWindowTest, CancelWithChangesAsksAndNoKeepsTheWindowOpen)
               "Changes have been made to current keyfile since reading. Closing will result in "
               "losing them. Continue?");
     EXPECT_EQ(messages()[0].caption, "VELK");
-    EXPECT_EQ(messages()[0].style, unsigned(MB_YESNO));
+    EXPECT_EQ(messages()[0].style, unsigned(MB_YESNO | MB_DEFBUTTON2)) << "Enter keeps the keys";
     EXPECT_TRUE(form->isVisible());
 
     boxes.answerNext(IDYES);
@@ -400,15 +424,245 @@ TEST_F(KeysWindowTest, CancelWithChangesAsksAndNoKeepsTheWindowOpen)
     EXPECT_FALSE(form->isVisible());
 }
 
-TEST_F(KeysWindowTest, CloseBoxAsksNothingAboutUnsavedChanges)
+TEST_F(KeysWindowTest, CloseBoxAsksLikeCancelAboutUnsavedChanges)
 {
     open();
-    addKey("unsaved");
     form->close();
-    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(messages().empty()) << "nothing to lose, nothing asked";
+    EXPECT_FALSE(form->isVisible());
+
+    open();
+    addKey("unsaved");
+    form->close(); // answered No
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text.rfind("Changes have been made", 0), 0u);
+    EXPECT_TRUE(messages()[0].defaultsToNo());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->keyStore().size(), 1u);
+
+    boxes.answerNext(IDYES);
+    form->close();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_EQ(form->chosenKey().KeyId, 0u);
+}
+
+// Every question answered as Enter would answer it.
+int answerWithDefault(const ShownMessage& m)
+{
+    if (!(m.style & MB_YESNO))
+        return IDOK;
+    return m.defaultsToNo() ? IDNO : IDYES;
+}
+
+// A key that is in no keys file must not become the key in use: files encrypted
+// under it could never be decrypted after the next start. Enter at every question
+// saves it or keeps it in the window, never drops it.
+TEST_F(KeysWindowTest, EnterAtEveryQuestionSavesANewKeyOrKeepsIt)
+{
+    boxes.onShow = answerWithDefault;
+    open(); // a fresh profile: no keys file yet
+    addKey("fresh");
+    click("Ok_Butt");
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[0].text, "The selected key is not saved in the keys file\n" + keysPath
+                                      + "\nand would be lost when VELK ends, with every file "
+                                        "encrypted under it. Save the keys now?");
+    EXPECT_EQ(messages()[0].style, unsigned(MB_ICONQUESTION | MB_YESNO));
+    EXPECT_EQ(messages()[1].text, "SUCCESSFUL! All changes saved.");
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    auto back = readKeysBack(keysPath);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(std::memcmp(&back[0], &form->chosenKey(), sizeof back[0]), 0);
+
+    // Over an existing file Enter answers the overwrite question No: nothing is
+    // saved, so nothing is chosen, and the key stays through every other way out.
+    boxes.shown.clear();
+    open();
+    addKey("second");
+    click("Ok_Butt");
+    click("Read_Butt");
+    click("Cancel_Butt");
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    form->close();
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "The selected key is not saved in the keys file\n" + keysPath
+                               + "\nand would be lost when VELK ends, with every file encrypted "
+                                 "under it. Save the keys now?",
+                           "Key file already exists. Overwrite?",
+                           "Changes have been made to current keyfile since reading. Reading "
+                           "the keys again will result in losing them. Continue?",
+                           "Changes have been made to current keyfile since reading. Closing "
+                           "will result in losing them. Continue?",
+                           "Changes have been made to current keyfile since reading. Closing "
+                           "will result in losing them. Continue?",
+                           "Changes have been made to current keyfile since reading. Closing "
+                           "will result in losing them. Continue?"}));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->chosenKey().KeyId, 0u);
+    EXPECT_EQ(rowIds(), (std::vector<std::string>{"0x01", "0x02"}));
+    EXPECT_TRUE(form->keyStoreModified());
+    EXPECT_EQ(readKeysBack(keysPath).size(), 1u);
+}
+
+// "OK use this one" asks to save first whenever closing would lose something or the
+// key is not where the next start looks for it; No stays in the window.
+TEST_F(KeysWindowTest, OkSavesFirstWhatTheKeysFileDoesNotHold)
+{
+    const std::string edited = folder + "elsewhere.velk";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* question; // start of the question
+        int answer;
+        std::vector<std::string> fileAfter; // comments in the chosen file
+        bool chosen;
+    };
+    const Case cases[] = {
+        {"the path field names a file without the key",
+         [&] { child<QLineEdit>("Keys_Path")->setText(QString::fromStdString(edited)); },
+         "The selected key is not saved", IDYES, {"a", "b"}, true},
+        {"a removal is not saved yet",
+         [&] {
+             selectRow(0);
+             boxes.answerNext(IDYES);
+             click("Rem_Butt");
+         },
+         "The changes to the keys are not saved", IDYES, {"b"}, true},
+        {"No stays in the window",
+         [&] {
+             selectRow(0);
+             boxes.answerNext(IDYES);
+             click("Rem_Butt");
+         },
+         "The changes to the keys are not saved", IDNO, {"a", "b"}, false},
+        {"another window removed the key: the save says so and nothing is chosen",
+         [&] { writeKeys(keysPath, {makeKey(1, "a")}); },
+         "The selected key is not saved", IDYES, {"a"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeKeys(keysPath, {makeKey(1, "a"), makeKey(2, "b")});
+        ::unlink(edited.c_str());
+        boxes.shown.clear();
+        open();
+        c.change();
+        selectRow(list()->topLevelItemCount() - 1); // "b"
+        boxes.answerNext(c.answer);
+        boxes.answerNext(IDYES); // overwrite
+        click("Ok_Butt");
+        const auto asked = std::find_if(messages().begin(), messages().end(), [&](const ShownMessage& m) {
+            return m.text.rfind(c.question, 0) == 0;
+        });
+        ASSERT_NE(asked, messages().end());
+        EXPECT_FALSE(asked->defaultsToNo());
+        EXPECT_EQ(form->result() == QDialog::Accepted && !form->isVisible(), c.chosen);
+        const std::string file = child<QLineEdit>("Keys_Path")->text().toStdString();
+        std::vector<std::string> comments;
+        for (const KeyRecord& r : readKeysBack(file))
+            comments.push_back(comment(r));
+        EXPECT_EQ(comments, c.fileAfter);
+        if (c.chosen) {
+            EXPECT_EQ(comment(form->chosenKey()), "b");
+            EXPECT_EQ(form->chosenKeysPath(), file);
+        } else {
+            EXPECT_EQ(form->chosenKey().KeyId, 0u);
+            form->done(QDialog::Rejected);
+        }
+    }
+}
+
+// Two keys windows on one file (the program's and a context-menu command's): each
+// save keeps what the other saved, and says so.
+TEST_F(KeysWindowTest, TwoWindowsKeepEachOthersKeys)
+{
+    writeKeys(keysPath, {makeKey(1, "k1"), makeKey(2, "k2"), makeKey(3, "k3"), makeKey(4, "k4"),
+                         makeKey(5, "k5")});
+    settings.keyIdCounter = 5;
+    open(); // window A
+    std::unique_ptr<TKManag_Form> windowA;
+    std::swap(form, windowA);
+    open(); // window B: adds a key, saves and uses it, removes key 1
+    addKey("from B");
+    selectRow(0);
+    boxes.answerNext(IDYES);
+    click("Rem_Butt");
+    boxes.answerNext(IDYES);
+    click("Save_Butt");
+    selectRow(4);
+    click("Ok_Butt");
+    ASSERT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(form->chosenKey().KeyId, 6u);
+    std::swap(form, windowA);
+
+    // A, still showing what it read, adds a key and removes key 3.
+    addKey("from A");
+    EXPECT_EQ(rowIds().back(), "0x07") << "6 is in the file already";
+    selectRow(2);
+    boxes.answerNext(IDYES);
+    click("Rem_Butt");
+    boxes.shown.clear();
+    boxes.answerNext(IDYES);
+    click("Save_Butt");
+
+    std::vector<std::string> comments;
+    std::vector<std::uint32_t> ids;
+    for (const KeyRecord& r : readKeysBack(keysPath)) {
+        comments.push_back(comment(r));
+        ids.push_back(r.KeyId);
+    }
+    EXPECT_EQ(comments, (std::vector<std::string>{"k2", "k4", "k5", "from B", "from A"}));
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{2, 4, 5, 6, 7}));
+    EXPECT_EQ(rowIds(), (std::vector<std::string>{"0x02", "0x04", "0x05", "0x06", "0x07"}))
+        << "the list shows the file as saved";
+    ASSERT_EQ(messages().size(), 3u);
+    EXPECT_EQ(messages()[1].text, "The keys file\n" + keysPath
+                                      + "\nhad been changed elsewhere since this window read it. "
+                                        "Both were kept:\n- keys added elsewhere, kept: 0x06\n"
+                                        "- keys removed elsewhere, not put back: 0x01");
+    EXPECT_EQ(messages()[1].icon(), MB_ICONINFORMATION);
+    EXPECT_EQ(messages()[2].text, "SUCCESSFUL! All changes saved.");
+    EXPECT_FALSE(form->keyStoreModified());
+}
+
+// Both windows number their new keys alike when neither has seen the other's: the
+// second save gives its own new key the next free identifier and says so.
+TEST_F(KeysWindowTest, ANewKeyWhoseIdentifierWasTakenMeanwhileIsRenumbered)
+{
+    writeKeys(keysPath, {makeKey(1, "k1")});
+    open();
+    addKey("mine"); // 0x02
+    writeKeys(keysPath, {makeKey(1, "k1"), makeKey(2, "theirs")});
+    boxes.answerNext(IDYES); // save first
+    boxes.answerNext(IDYES); // overwrite
+    click("Ok_Butt");
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(comment(form->chosenKey()), "mine");
+    EXPECT_EQ(form->chosenKey().KeyId, 3u);
+    EXPECT_EQ(form->settings().keyIdCounter, 3u);
+    const auto back = readKeysBack(keysPath);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(std::memcmp(&back[2], &form->chosenKey(), sizeof back[2]), 0);
+    EXPECT_NE(std::find_if(messages().begin(), messages().end(), [](const ShownMessage& m) {
+                  return m.text.find("- the new key 0x02 is saved as 0x03: the file already "
+                                     "holds another key 0x02") != std::string::npos;
+              }), messages().end());
+}
+
+TEST_F(KeysWindowTest, SaveLeavesADamagedKeysFileAsItIs)
+{
+    open();
+    addKey("new");
+    const std::string damaged = std::string("\x44\x01\x00\x00", 4) + std::string(330, 'k');
+    writeFile(keysPath, damaged);
+    boxes.answerNext(IDYES);
+    click("Save_Butt");
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[1].text, "ERROR! KEYS FILE CORRUPTED! UNABLE TO USE IT!\nNothing was "
+                                  "saved: the file may still hold keys.");
+    EXPECT_EQ(messages()[1].icon(), MB_ICONERROR);
+    EXPECT_EQ(readFile(keysPath), damaged);
+    EXPECT_TRUE(form->keyStoreModified());
 }
 
 struct FailedRead {
@@ -451,11 +705,12 @@ TEST_P(KeysWindowFailedReadTest, ReportsAndLeavesStoreAndListEmpty)
     EXPECT_EQ(list()->topLevelItemCount(), 0);
     EXPECT_FALSE(cursor.busy);
 
-    // Saving now writes a file without records (after the overwrite question).
+    // Saving now into the first file keeps its keys: this window removed none of them.
     child<QLineEdit>("Keys_Path")->setText(QString::fromStdString(keysPath));
     boxes.answerNext(IDYES);
     click("Save_Butt");
-    EXPECT_TRUE(readKeysBack(keysPath).empty());
+    EXPECT_EQ(readKeysBack(keysPath).size(), 2u);
+    EXPECT_EQ(messages().back().text, "SUCCESSFUL! All changes saved.");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -68,15 +68,20 @@ TEST_F(KeysNewKeyWizardTest, CancellingStepTwoAddsNothing)
     EXPECT_EQ(form->settings().keyIdCounter, 3u);
 }
 
-TEST_F(KeysNewKeyWizardTest, CounterAtZeroStartsAgainAtOneWhateverTheFileHolds)
+// Two keys with one identifier in a file leave the second unusable: a new key takes
+// the next identifier after the counter that neither the list nor the file on disk
+// (which another window may have written since) gives to a key.
+TEST_F(KeysNewKeyWizardTest, NewKeyTakesTheNextIdentifierNotInTheListOrTheFile)
 {
-    writeKeys(keysPath, {makeKey(1, "old one")});
+    writeKeys(keysPath, {makeKey(1, "old one"), makeKey(2, "old two")});
     open();
     settings.keyIdCounter = 0; // as after "Reset IDs"
     form->setSettings(settings);
+    writeKeys(keysPath, {makeKey(1, "old one"), makeKey(2, "old two"), makeKey(4, "elsewhere")});
     addKey("new one");
-    EXPECT_EQ(rowIds(), (std::vector<std::string>{"0x01", "0x01"}));
-    EXPECT_EQ(form->settings().keyIdCounter, 1u);
+    addKey("new two");
+    EXPECT_EQ(rowIds(), (std::vector<std::string>{"0x01", "0x02", "0x03", "0x05"}));
+    EXPECT_EQ(form->settings().keyIdCounter, 5u);
 }
 
 TEST_F(KeysNewKeyWizardTest, StepOneOpensWithTheDefaultAlgorithmAndAnEmptyComment)
