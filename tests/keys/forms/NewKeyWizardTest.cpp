@@ -2,6 +2,7 @@
 // keyboard field and "OK" rule of step 2 with a scripted cursor.
 #include "KeysFormsFixture.h"
 
+#include "keys/MaskedKeyField.h"
 #include "keystore/CreationDate.h"
 
 #include <QLabel>
@@ -208,7 +209,7 @@ protected:
             step2->Timer1Timer();
     }
     void type(const QString& text) { typeText(field(), text); }
-    QLineEdit* field() { return child<QLineEdit>("Keyb_Field", step2.get()); }
+    MaskedKeyField* field() { return child<MaskedKeyField>("Keyb_Field", step2.get()); }
     QPushButton* ok() { return child<QPushButton>("OKBtn", step2.get()); }
     QProgressBar* bar(const char* name) { return child<QProgressBar>(name, step2.get()); }
     QString status(const char* name) { return child<QLabel>(name, step2.get())->text(); }
@@ -221,7 +222,7 @@ protected:
 TEST_F(KeysSamplerTest, OpensWaitingWithTheSlowFirstTick)
 {
     EXPECT_EQ(step2->windowTitle(), "Add New Key   (STEP 2 of 2)");
-    EXPECT_EQ(status("Mouse_Status"), "Mouse Status: MOVE MOUSE!");
+    EXPECT_EQ(status("Mouse_Status"), "Mouse Status: MOVE MOUSE or keep typing!");
     EXPECT_EQ(status("Keyb_Status"), "Keyboard Status: TYPE!");
     EXPECT_EQ(field()->toolTip(), "Type random characters");
     EXPECT_FALSE(ok()->isEnabled());
@@ -233,14 +234,53 @@ TEST_F(KeysSamplerTest, OpensWaitingWithTheSlowFirstTick)
     EXPECT_EQ(bar("Keyb_ProgressBar")->maximum(), 24);
 }
 
-TEST_F(KeysSamplerTest, MouseThatNeverMovesNeverEnablesOk)
+TEST_F(KeysSamplerTest, StillMouseAndNoFurtherKeysNeverEnableOk)
 {
+    ticks(20);
+    EXPECT_EQ(bar("Mouse_ProgressBar")->value(), 0);
+    // A burst of typing between two ticks is one sample; then nothing moves.
     type(QString(24, 'k'));
     ticks(100);
-    EXPECT_EQ(bar("Mouse_ProgressBar")->value(), 0);
+    EXPECT_EQ(bar("Mouse_ProgressBar")->value(), 2);
     EXPECT_FALSE(ok()->isEnabled());
     EXPECT_TRUE(timer()->isActive());
     EXPECT_EQ(status("Keyb_Status"), "Keyboard Status: Completed.");
+}
+
+TEST_F(KeysSamplerTest, KeyboardAloneFillsBothBars)
+{
+    // Typing at a person's pace: a key between ticks, on past the field's 24th
+    // character (the dialog then takes the keys).
+    for (int i = 0; i < 24 && !ok()->isEnabled(); ++i) {
+        QWidget* focused = step2->focusWidget() ? step2->focusWidget() : step2.get();
+        QTest::keyClick(focused, static_cast<Qt::Key>(Qt::Key_A + i % 26));
+        ticks(1);
+    }
+    EXPECT_EQ(bar("Mouse_ProgressBar")->value(), 24);
+    EXPECT_EQ(status("Mouse_Status"), "Mouse Status: Completed.");
+    EXPECT_EQ(bar("Keyb_ProgressBar")->value(), 24);
+    EXPECT_TRUE(ok()->isEnabled());
+    EXPECT_TRUE(child<QLabel>("Label1", step2.get())->text().contains("Keep typing"));
+}
+
+TEST_F(KeysSamplerTest, KeyTimingGivesTheIntervalsLowBytesAndMovementGoesFirst)
+{
+    step2->keyPressedAt(0x12345 * 1000);      // 0x12345 us after the dialog opened
+    step2->keyPressedAt((0x12345 + 0x0a0b) * 1000); // then 0x0a0b us later
+    mouse.path = {QPoint(0x101, 0x202)};
+    ticks(3); // movement, then the latest key interval, then nothing new
+    EXPECT_EQ(bar("Mouse_ProgressBar")->value(), 4);
+    const std::uint8_t expected[] = {0x01, 0x02, 0x0b, 0x0a};
+    EXPECT_EQ(std::memcmp(pending.KeyBytes, expected, 4), 0);
+}
+
+TEST_F(KeysSamplerTest, InstructionSaysWhereMovementCounts)
+{
+    EXPECT_TRUE(child<QLabel>("Label1", step2.get())->text().contains("across the screen"));
+    mouse.wholeScreen = false; // Wayland: only our own windows see the pointer
+    step2->hide();
+    step2->show();
+    EXPECT_TRUE(child<QLabel>("Label1", step2.get())->text().contains("over this window"));
 }
 
 TEST_F(KeysSamplerTest, HorizontalMovementAloneCountsAndPositions256ApartGiveEqualBytes)
@@ -279,7 +319,7 @@ TEST_F(KeysSamplerTest, KeyBytesAreCursorLowBytesPlusCharacterCodes)
     for (int i = 0; i < 24; ++i)
         expected[i] = static_cast<std::uint8_t>(expected[i] + (typed.at(i).unicode() & 0xff));
     EXPECT_EQ(std::memcmp(pending.KeyBytes, expected, 24), 0);
-    EXPECT_TRUE(field()->text().isEmpty()) << "the typed material leaves the field";
+    EXPECT_EQ(field()->length(), 0) << "the typed material leaves the field";
 }
 
 TEST_F(KeysSamplerTest, GeneratorBytesAreMixedInAfterTheTypedCharacters)
@@ -333,12 +373,12 @@ TEST_F(KeysSamplerTest, KeyboardBarFollowsDeletionsAndTheFieldTakes24MaskedChara
 {
     type("abcde");
     EXPECT_EQ(bar("Keyb_ProgressBar")->value(), 5);
-    EXPECT_EQ(field()->displayText(), "*****");
+    EXPECT_EQ(field()->countText(), "5 of 24");
     QTest::keyClick(field(), Qt::Key_Backspace);
     QTest::keyClick(field(), Qt::Key_Backspace);
     EXPECT_EQ(bar("Keyb_ProgressBar")->value(), 3);
     type(QString(40, 'q'));
-    EXPECT_EQ(field()->text().size(), 24);
+    EXPECT_EQ(field()->length(), 24);
     EXPECT_EQ(bar("Keyb_ProgressBar")->value(), 24);
     EXPECT_FALSE(field()->isEnabled());
     // Each bar shows its figure, so an empty one does not pass for a typing field.
