@@ -125,6 +125,7 @@ TKManag_Form::TKManag_Form(QWidget* parent)
 
     KeyList = new QTreeWidget(this);
     KeyList->setObjectName(QStringLiteral("KeyList"));
+    KeyList->setAccessibleName(QStringLiteral("Keys in the keys file"));
     KeyList->setColumnCount(4);
     KeyList->setHeaderLabels({QStringLiteral("Key ID"), QStringLiteral("Creation date"),
                               QStringLiteral("Algorithm"), QStringLiteral("Comments")});
