@@ -1,6 +1,7 @@
 #include "NewKey_Dialog.h"
 
 #include "keystore/CreationDate.h"
+#include "platform/ui/ImmediateMnemonics.h"
 #include "platform/ui/OkCancelButtons.h"
 #include "platform/secure/SecureZero.h"
 
@@ -85,6 +86,7 @@ TNewKeyDialog::TNewKeyDialog(velk::KeyRecord& pendingKey, QWidget* parent)
 
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+    velk::clickButtonsAtOnceOnMnemonic(this);
 }
 
 void TNewKeyDialog::showEvent(QShowEvent* event)

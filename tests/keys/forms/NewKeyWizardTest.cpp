@@ -5,6 +5,10 @@
 #include "keys/MaskedKeyField.h"
 #include "keystore/CreationDate.h"
 
+#include <QAccessible>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -104,6 +108,21 @@ TEST_F(KeysNewKeyWizardTest, StepOneOpensWithTheDefaultAlgorithmAndAnEmptyCommen
         step1.OKBtnClick();
         EXPECT_EQ(pending.Algorithm, algorithm == 0 ? 0u : 1u);
     }
+}
+
+TEST_F(KeysNewKeyWizardTest, AltLetterThenEnterTakesTheLetteredChoice)
+{
+    KeyRecord pending{};
+    TNewKeyDialog step1(pending);
+    step1.setDefaultAlgorithm(1);
+    step1.show();
+    QApplication::setActiveWindow(&step1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&step1));
+    // Enter at once after Alt+D: no time for a delayed click to land first.
+    QTest::keyClick(&step1, Qt::Key_D, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(step1.result(), QDialog::Accepted);
+    EXPECT_EQ(pending.Algorithm, 0u);
 }
 
 // The keys window hands its caller's default algorithm to the step it opens.
@@ -407,6 +426,72 @@ TEST_F(KeysSamplerTest, CancelAndCloseBoxStopTheSamplerAndKeepTheSamples)
     step2->close();
     EXPECT_FALSE(timer()->isActive());
     EXPECT_FALSE(step2->isVisible());
+}
+
+// Whatever an accessibility event carries, and what its object tells when asked
+// right then, as a listener on the accessibility bus would read it.
+std::vector<QString> g_heard;
+
+void hear(QAccessibleEvent* event)
+{
+    switch (event->type()) {
+    case QAccessible::TextInserted:
+        g_heard.push_back(static_cast<QAccessibleTextInsertEvent*>(event)->textInserted());
+        break;
+    case QAccessible::TextRemoved:
+        g_heard.push_back(static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved());
+        break;
+    case QAccessible::TextUpdated:
+        g_heard.push_back(static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted());
+        g_heard.push_back(static_cast<QAccessibleTextUpdateEvent*>(event)->textRemoved());
+        break;
+    case QAccessible::ValueChanged:
+        g_heard.push_back(static_cast<QAccessibleValueChangeEvent*>(event)->value().toString());
+        break;
+    default:
+        break;
+    }
+    if (QAccessibleInterface* iface = event->accessibleInterface()) {
+        for (const QAccessible::Text t : {QAccessible::Name, QAccessible::Value,
+                                          QAccessible::Description})
+            g_heard.push_back(iface->text(t));
+        if (QAccessibleTextInterface* text = iface->textInterface())
+            g_heard.push_back(text->text(0, text->characterCount()));
+    }
+}
+
+TEST_F(KeysSamplerTest, TypedCharactersNeverReachAccessibilityTools)
+{
+    // Characters that no text of the dialog holds.
+    const QString typed = QStringLiteral(
+        "\u00c6\u00d8\u00c5\u00df\u00d0\u00de\u00e6\u00f8\u00e5\u00f0\u00fe\u00b6"
+        "\u00a7\u00a4\u00a9\u00ae\u00b5\u00bf\u00a1\u00c7\u00e7\u00d1\u00f1\u00ff");
+    ASSERT_EQ(typed.size(), 24);
+    g_heard.clear();
+    // Qt raises accessibility events only while a tool listens; the platform's
+    // accessibility is switched on here as a screen reader switches it on.
+    QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    ASSERT_NE(platform, nullptr);
+    platform->setActive(true);
+    QAccessible::installUpdateHandler(hear);
+    type(typed.left(12));
+    const QString countAtTwelve =
+        QAccessible::queryAccessibleInterface(field())->text(QAccessible::Value);
+    QTest::keyClick(field(), Qt::Key_Backspace);
+    type(typed.mid(11));
+    mouse.path = twelveMoves();
+    ticks(12);
+    ok()->click();
+    QAccessible::installUpdateHandler(nullptr);
+    platform->setActive(false);
+
+    EXPECT_EQ(step2->result(), QDialog::Accepted);
+    EXPECT_EQ(countAtTwelve, "12 of 24");
+    EXPECT_FALSE(g_heard.empty());
+    for (const QString& heard : g_heard)
+        for (const QChar c : typed)
+            ASSERT_FALSE(heard.contains(c)) << "heard \"" << heard.toStdString() << "\"";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(field())->textInterface(), nullptr);
 }
 
 } // namespace
