@@ -53,7 +53,8 @@ TNewKeyDlg2::TNewKeyDlg2(velk::KeyRecord& pendingKey, QWidget* parent)
     setObjectName(QStringLiteral("NewKeyDlg2"));
     setWindowTitle(QStringLiteral("Add New Key   (STEP 2 of 2)"));
 
-    m_instruction = new QLabel(Bevel1);
+    // Set now as well, so that the dialog's first size makes room for the whole text.
+    m_instruction = new QLabel(instructionText(true), Bevel1);
     m_instruction->setObjectName(QStringLiteral("Label1"));
     m_instruction->setWordWrap(true);
 

@@ -51,7 +51,8 @@ EntryChooser::EntryChooser(const std::vector<ChooserEntry>& entries, const QStri
         m_list->setCurrentRow(0);
     m_list->setFocus();
     const int rows = m_list->count();
-    m_list->setMinimumHeight(m_list->sizeHintForRow(0) * std::max(rows, 1) + 2 * m_list->frameWidth() + 4);
+    // As tall as its entries, as a menu is.
+    m_list->setFixedHeight(m_list->sizeHintForRow(0) * std::max(rows, 1) + 2 * m_list->frameWidth() + 4);
     setMinimumWidth(320);
 }
 
