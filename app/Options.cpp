@@ -8,6 +8,7 @@
 #include "keystore/KeyRecord.h"
 #include "platform/paths/Paths.h"
 #include "platform/ui/FileDialogs.h"
+#include "platform/ui/ImmediateMnemonics.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QCheckBox>
@@ -106,6 +107,7 @@ TOptions_Form::TOptions_Form(QWidget* parent)
     connect(Browse_Butt, &QPushButton::clicked, this, [this] { Browse_ButtClick(); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    velk::clickButtonsAtOnceOnMnemonic(this);
 }
 
 void TOptions_Form::showEvent(QShowEvent* event)

@@ -53,6 +53,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     ProgramIcon->setFixedSize(kIconSize, kIconSize);
     ProgramIcon->setScaledContents(true);
     ProgramIcon->setPixmap(programPicture(this));
+    ProgramIcon->setAccessibleName(QStringLiteral("VELK program icon"));
 
     ProductName = makeLabel("ProductName", panel);
     ProductName->setFont(QFont(QStringLiteral("Arial"), 10, QFont::Bold));

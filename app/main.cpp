@@ -4,6 +4,7 @@
 #include "platform/files/TemporaryJournal.h"
 #include "platform/signals/StopSignals.h"
 #include "platform/ui/ApplicationIcon.h"
+#include "platform/ui/DisplayPlatform.h"
 #include "platform/ui/QtServices.h"
 #include "platform/ui/VisibleFocusStyle.h"
 #include "platform/secure/NoCoreDumps.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     // means the program was started on a file.
     const bool startedWithArguments = argc > 1;
     velk::installStopSignalHandlers();
+    velk::prepareDisplayPlatform("velk");
     velk::VelkApplication app(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("velk"));
     // Every window, message box and the about box take their icon from here.

@@ -1,5 +1,7 @@
 #include "CursorPositionSource.h"
 
+#include "PointerReach.h"
+
 #include <QCursor>
 
 namespace velk {
@@ -8,6 +10,7 @@ namespace {
 class ScreenCursor final : public CursorPositionSource {
 public:
     QPoint position() override { return QCursor::pos(); }
+    bool followsWholeScreen() override { return pointerFollowedAcrossScreen(); }
 };
 
 ScreenCursor g_screenCursor;

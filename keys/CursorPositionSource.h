@@ -10,6 +10,9 @@ class CursorPositionSource {
 public:
     virtual ~CursorPositionSource() = default;
     virtual QPoint position() = 0;
+    /// Whether position() follows the pointer across the whole screen, or only
+    /// over VELK's own windows (Wayland, XWayland).
+    virtual bool followsWholeScreen() { return true; }
 };
 
 /// Installs the source used from now on; null restores the real cursor

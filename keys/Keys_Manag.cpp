@@ -12,6 +12,7 @@
 #include "platform/secure/SecureZero.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/FileDialogs.h"
+#include "platform/ui/ImmediateMnemonics.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QCloseEvent>
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -178,6 +180,7 @@ TKManag_Form::TKManag_Form(QWidget* parent)
 
     KeyList = new QTreeWidget(this);
     KeyList->setObjectName(QStringLiteral("KeyList"));
+    KeyList->setAccessibleName(QStringLiteral("Keys in the keys file"));
     KeyList->setColumnCount(4);
     KeyList->setHeaderLabels({QStringLiteral("Key ID"), QStringLiteral("Creation date"),
                               QStringLiteral("Algorithm"), QStringLiteral("Comments")});
@@ -191,6 +194,9 @@ TKManag_Form::TKManag_Form(QWidget* parent)
     KeyList->setSelectionBehavior(QAbstractItemView::SelectRows);
     KeyList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     KeyList->setSortingEnabled(false);
+    // The focus frame marks the whole row the arrow keys stand on.
+    KeyList->setAllColumnsShowFocus(true);
+    KeyList->installEventFilter(this);
     // The chosen row stays marked while the focus is elsewhere.
     QPalette palette = KeyList->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -224,6 +230,7 @@ TKManag_Form::TKManag_Form(QWidget* parent)
     connect(Browse_KFile, &QPushButton::clicked, this, [this] { Browse_KFileClick(); });
     connect(Help_Butt, &QPushButton::clicked, this, [this] { Help_ButtClick(); });
     connect(KeyList, &QTreeWidget::itemSelectionChanged, this, [this] { KeyListSelectItem(); });
+    velk::clickButtonsAtOnceOnMnemonic(this);
 }
 
 TKManag_Form::~TKManag_Form()
@@ -263,6 +270,17 @@ void TKManag_Form::done(int result)
 
 bool TKManag_Form::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == KeyList && event->type() == QEvent::KeyPress
+        && KeyList->selectedItems().isEmpty() && KeyList->currentItem()) {
+        // With nothing selected, the first arrow key selects the row the focus
+        // frame stands on instead of moving past it to a row the user never saw.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp
+            || key == Qt::Key_PageDown) {
+            KeyList->currentItem()->setSelected(true);
+            return true;
+        }
+    }
     if (watched == KeyList->viewport()) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             Ok_ButtClick();
@@ -636,10 +654,16 @@ void TKManag_Form::Rem_ButtClick()
     velk::secureZero(m_keyStore.data() + m_keyStore.size(), sizeof(velk::KeyRecord));
     {
         // The view would make the next row current and selected by itself: a second
-        // Remove or an OK would then act on a key the user never chose.
+        // Remove or an OK would then act on a key the user never chose. Nothing is
+        // selected; the focus frame stays where the removed row was, and the first
+        // arrow key selects that row.
         const QSignalBlocker quiet(KeyList);
+        const int row = KeyList->indexOfTopLevelItem(selected.front());
         delete selected.front();
         KeyList->selectionModel()->clear();
+        if (const int rows = KeyList->topLevelItemCount(); rows > 0)
+            KeyList->selectionModel()->setCurrentIndex(
+                KeyList->model()->index(std::min(row, rows - 1), 0), QItemSelectionModel::NoUpdate);
     }
     setChoiceEnabled(false);
     m_keyStoreModified = true;

@@ -1,10 +1,12 @@
 #include "NewKey_Dialog.h"
 
 #include "keystore/CreationDate.h"
+#include "platform/ui/ImmediateMnemonics.h"
 #include "platform/ui/OkCancelButtons.h"
 #include "platform/secure/SecureZero.h"
 
 #include <QFrame>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,19 +49,31 @@ TNewKeyDialog::TNewKeyDialog(velk::KeyRecord& pendingKey, QWidget* parent)
     n_opt_3DES->setObjectName(QStringLiteral("n_opt_3DES"));
     n_opt_3DES->setToolTip(QStringLiteral("Stronger but slower algorithm. <Recommended>"));
 
-    auto* radios = new QHBoxLayout;
+    // The algorithm's caption is the title of the radio buttons' group, so that a
+    // screen reader names the choice with it; flat, it looks like a plain label.
+    auto* algorithm = new QGroupBox(QStringLiteral("Encryption Algorithm:"), panel);
+    algorithm->setObjectName(QStringLiteral("AlgorithmGroup"));
+    algorithm->setFlat(true);
+    n_opt_DES->setParent(algorithm);
+    n_opt_3DES->setParent(algorithm);
+    auto* radios = new QHBoxLayout(algorithm);
+    radios->setContentsMargins(0, radios->contentsMargins().top(), 0, 0);
     radios->addWidget(n_opt_DES);
     radios->addWidget(n_opt_3DES);
     radios->addStretch(1);
 
+    auto* informations = new QLabel(QStringLiteral("Informations:"), panel);
+    informations->setBuddy(KeyInfoText);
+    auto* commentLabel =
+        new QLabel(QStringLiteral("&Insert a comment here to recognize the key easier:"), panel);
+    commentLabel->setBuddy(CommentField);
+
     auto* panelLayout = new QVBoxLayout(panel);
-    panelLayout->addWidget(new QLabel(QStringLiteral("Informations:"), panel));
+    panelLayout->addWidget(informations);
     panelLayout->addWidget(KeyInfoText);
-    panelLayout->addWidget(
-        new QLabel(QStringLiteral("Insert a comment here to recognize the key easier:"), panel));
+    panelLayout->addWidget(commentLabel);
     panelLayout->addWidget(CommentField);
-    panelLayout->addWidget(new QLabel(QStringLiteral("Encryption Algorithm:"), panel));
-    panelLayout->addLayout(radios);
+    panelLayout->addWidget(algorithm);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);
@@ -72,6 +86,7 @@ TNewKeyDialog::TNewKeyDialog(velk::KeyRecord& pendingKey, QWidget* parent)
 
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+    velk::clickButtonsAtOnceOnMnemonic(this);
 }
 
 void TNewKeyDialog::showEvent(QShowEvent* event)

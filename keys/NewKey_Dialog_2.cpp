@@ -1,17 +1,17 @@
 #include "NewKey_Dialog_2.h"
 
 #include "CursorPositionSource.h"
+#include "MaskedKeyField.h"
 #include "keystore/KeyRandomSource.h"
 #include "platform/secure/SecureObject.h"
 
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
-#include <QValidator>
 #include <QVBoxLayout>
 
 #include <array>
@@ -19,40 +19,29 @@
 
 namespace {
 
-int codePointCount(const QString& text)
-{
-    int count = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        if (!(text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()))
-            ++count;
-    }
-    return count;
-}
-
-// The field's limit counts characters, not UTF-16 units, so that every character
-// typed is one byte of key material.
-class CharacterLimit final : public QValidator {
-public:
-    CharacterLimit(int limit, QObject* parent)
-        : QValidator(parent)
-        , m_limit(limit)
-    {
-    }
-    State validate(QString& input, int&) const override
-    {
-        return codePointCount(input) <= m_limit ? Acceptable : Invalid;
-    }
-
-private:
-    int m_limit;
-};
-
 // An empty bar without its figure looks just like the typing field below it.
 void showPercentage(QProgressBar* bar)
 {
     bar->setTextVisible(true);
     bar->setFormat(QStringLiteral("%p%"));
     bar->setAlignment(Qt::AlignCenter);
+}
+
+// Where the pointer can be followed, the instruction says so: a Wayland
+// compositor (and XWayland) shows a program the pointer only over its own windows.
+QString instructionText(bool wholeScreen)
+{
+    return QStringLiteral("To generate random numbers used during the key creation process, move "
+                          "your mouse %1 for about 5-6 seconds and type random characters in the "
+                          "field below. No mouse? Keep typing: the timing of your key presses "
+                          "fills the first bar as well.")
+        .arg(wholeScreen ? QStringLiteral("across the screen") : QStringLiteral("over this window"));
+}
+
+bool isModifierKey(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
+           || key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
 }
 
 } // namespace
@@ -64,13 +53,10 @@ TNewKeyDlg2::TNewKeyDlg2(velk::KeyRecord& pendingKey, QWidget* parent)
     setObjectName(QStringLiteral("NewKeyDlg2"));
     setWindowTitle(QStringLiteral("Add New Key   (STEP 2 of 2)"));
 
-    auto* instruction = new QLabel(
-        QStringLiteral("To generate random numbers used during the key creation process, move your "
-                       "mouse across the screen for about 5-6 seconds and type random characters "
-                       "in the field below. "),
-        Bevel1);
-    instruction->setObjectName(QStringLiteral("Label1"));
-    instruction->setWordWrap(true);
+    // Set now as well, so that the dialog's first size makes room for the whole text.
+    m_instruction = new QLabel(instructionText(true), Bevel1);
+    m_instruction->setObjectName(QStringLiteral("Label1"));
+    m_instruction->setWordWrap(true);
 
     Mouse_Status = new QLabel(QStringLiteral("Mouse Status:"), Bevel1);
     Mouse_Status->setObjectName(QStringLiteral("Mouse_Status"));
@@ -79,6 +65,7 @@ TNewKeyDlg2::TNewKeyDlg2(velk::KeyRecord& pendingKey, QWidget* parent)
     Mouse_ProgressBar->setRange(0, kMaterialLength);
     Mouse_ProgressBar->setValue(0);
     showPercentage(Mouse_ProgressBar);
+    Mouse_Status->setBuddy(Mouse_ProgressBar);
 
     Keyb_Status = new QLabel(QStringLiteral("Keyboard Status:"), Bevel1);
     Keyb_Status->setObjectName(QStringLiteral("Keyb_Status"));
@@ -87,16 +74,16 @@ TNewKeyDlg2::TNewKeyDlg2(velk::KeyRecord& pendingKey, QWidget* parent)
     Keyb_ProgressBar->setRange(0, kMaterialLength);
     Keyb_ProgressBar->setValue(0);
     showPercentage(Keyb_ProgressBar);
+    Keyb_Status->setBuddy(Keyb_ProgressBar);
 
-    Keyb_Field = new QLineEdit(Bevel1);
+    Keyb_Field = new MaskedKeyField(kMaterialLength, Bevel1);
     Keyb_Field->setObjectName(QStringLiteral("Keyb_Field"));
-    Keyb_Field->setEchoMode(QLineEdit::Password);
-    Keyb_Field->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // '*'
-    Keyb_Field->setValidator(new CharacterLimit(kMaterialLength, Keyb_Field));
     Keyb_Field->setToolTip(QStringLiteral("Type random characters"));
+    Keyb_Field->setAccessibleName(QStringLiteral("Random characters"));
+    Keyb_Field->setAccessibleDescription(QStringLiteral("Type random characters"));
 
     auto* panelLayout = new QVBoxLayout(Bevel1);
-    panelLayout->addWidget(instruction);
+    panelLayout->addWidget(m_instruction);
     panelLayout->addWidget(Mouse_Status);
     panelLayout->addWidget(Mouse_ProgressBar);
     panelLayout->addWidget(Keyb_Status);
@@ -110,7 +97,12 @@ TNewKeyDlg2::TNewKeyDlg2(velk::KeyRecord& pendingKey, QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kTickMs);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    connect(Keyb_Field, &QLineEdit::textChanged, this, [this] { Keyb_FieldChange(); });
+    connect(Keyb_Field, &MaskedKeyField::lengthChanged, this, [this] { Keyb_FieldChange(); });
+
+    // Key presses anywhere in the dialog are timed, also once the field is full.
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
 }
 
 void TNewKeyDlg2::showEvent(QShowEvent* event)
@@ -122,7 +114,8 @@ void TNewKeyDlg2::showEvent(QShowEvent* event)
 
 void TNewKeyDlg2::FormShow()
 {
-    Mouse_Status->setText(QStringLiteral("Mouse Status: MOVE MOUSE!"));
+    m_instruction->setText(instructionText(velk::cursorPositionSource().followsWholeScreen()));
+    Mouse_Status->setText(QStringLiteral("Mouse Status: MOVE MOUSE or keep typing!"));
     Keyb_Status->setText(QStringLiteral("Keyboard Status: TYPE!"));
     Mouse_ProgressBar->setValue(0);
     Keyb_ProgressBar->setValue(0);
@@ -133,6 +126,9 @@ void TNewKeyDlg2::FormShow()
 
     m_lastPosition = velk::cursorPositionSource().position();
     m_firstTick = true;
+    m_clock.start();
+    m_lastKeyPressNs = 0;
+    m_keyIntervalUs.reset();
     Timer1->setInterval(kFirstTickMs);
     Timer1->start();
 }
@@ -145,11 +141,19 @@ void TNewKeyDlg2::Timer1Timer()
         m_firstTick = false;
     }
     const QPoint position = velk::cursorPositionSource().position();
-    if (position != m_lastPosition && m_sampleCount < kMaterialLength) {
-        m_pendingKey.KeyBytes[m_sampleCount] = static_cast<std::uint8_t>(position.x());
-        m_pendingKey.KeyBytes[m_sampleCount + 1] = static_cast<std::uint8_t>(position.y());
-        m_sampleCount += 2;
-        m_lastPosition = position;
+    if (m_sampleCount < kMaterialLength) {
+        if (position != m_lastPosition) {
+            m_pendingKey.KeyBytes[m_sampleCount] = static_cast<std::uint8_t>(position.x());
+            m_pendingKey.KeyBytes[m_sampleCount + 1] = static_cast<std::uint8_t>(position.y());
+            m_sampleCount += 2;
+            m_lastPosition = position;
+        } else if (m_keyIntervalUs) {
+            m_pendingKey.KeyBytes[m_sampleCount] = static_cast<std::uint8_t>(*m_keyIntervalUs);
+            m_pendingKey.KeyBytes[m_sampleCount + 1] =
+                static_cast<std::uint8_t>(*m_keyIntervalUs >> 8);
+            m_sampleCount += 2;
+            m_keyIntervalUs.reset();
+        }
         Mouse_ProgressBar->setValue(m_sampleCount);
     }
     if (m_sampleCount >= kMaterialLength) {
@@ -160,9 +164,28 @@ void TNewKeyDlg2::Timer1Timer()
     }
 }
 
+void TNewKeyDlg2::keyPressedAt(std::int64_t nanoseconds)
+{
+    m_keyIntervalUs = static_cast<std::uint32_t>((nanoseconds - m_lastKeyPressNs) / 1000);
+    m_lastKeyPressNs = nanoseconds;
+}
+
+bool TNewKeyDlg2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // A held key repeats at the desktop's fixed rate: its timing tells nothing.
+        // Each press reaches the filter once, on the widget that has the focus.
+        if (!key->isAutoRepeat() && !isModifierKey(key->key()) && watched == (focusWidget() ? focusWidget() : this)
+            && Timer1->isActive())
+            keyPressedAt(m_clock.nsecsElapsed());
+    }
+    return TOKBottomDlg::eventFilter(watched, event);
+}
+
 void TNewKeyDlg2::Keyb_FieldChange()
 {
-    const int length = codePointCount(Keyb_Field->text());
+    const int length = Keyb_Field->length();
     Keyb_ProgressBar->setValue(length);
     if (length == kMaterialLength) {
         Keyb_Status->setText(QStringLiteral("Keyboard Status: Completed."));
@@ -179,22 +202,10 @@ void TNewKeyDlg2::Keyb_FieldChange()
 
 void TNewKeyDlg2::OKBtnClick()
 {
-    // The characters go straight from the field's own text (shared, not copied) into
-    // locked memory that is wiped when this ends.
-    const QString typed = Keyb_Field->text();
-    velk::SecureObject<std::array<char32_t, kMaterialLength>> codes;
-    std::size_t count = 0;
-    for (qsizetype at = 0; at < typed.size() && count < codes->size(); ++at) {
-        const QChar c = typed.at(at);
-        if (c.isHighSurrogate() && at + 1 < typed.size() && typed.at(at + 1).isLowSurrogate())
-            (*codes)[count++] = QChar::surrogateToUcs4(c, typed.at(++at));
-        else
-            (*codes)[count++] = c.unicode();
-    }
-    for (int i = 0; i < kMaterialLength; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        m_pendingKey.KeyBytes[i] = static_cast<std::uint8_t>(m_pendingKey.KeyBytes[i] + (*codes)[at]);
-    }
+    // The field keeps its characters in locked memory; they are read one by one.
+    for (int i = 0; i < kMaterialLength && i < Keyb_Field->length(); ++i)
+        m_pendingKey.KeyBytes[i] =
+            static_cast<std::uint8_t>(m_pendingKey.KeyBytes[i] + Keyb_Field->characterAt(i));
     // Twelve cursor positions and what a person types are far from 192 bits nobody
     // can guess: the system's generator decides the key, the user's material is
     // mixed in on top (a XOR keeps the key uniform whatever that material is).
@@ -203,7 +214,7 @@ void TNewKeyDlg2::OKBtnClick()
     for (int i = 0; i < kMaterialLength; ++i)
         m_pendingKey.KeyBytes[i] ^= (*random)[static_cast<std::size_t>(i)];
     {
-        // The typed text is key material: it leaves the widget once it is used.
+        // The typed characters are key material: they leave the field once used.
         const QSignalBlocker quiet(Keyb_Field);
         Keyb_Field->clear();
     }

@@ -1,5 +1,6 @@
 #include "okcancl1.h"
 
+#include "platform/ui/ImmediateMnemonics.h"
 #include "platform/ui/OkCancelButtons.h"
 
 #include <QFrame>
@@ -26,6 +27,7 @@ TOKBottomDlg::TOKBottomDlg(QWidget* parent)
 
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+    velk::clickButtonsAtOnceOnMnemonic(this);
 }
 
 void TOKBottomDlg::OKBtnClick() { done(QDialog::Accepted); }

@@ -33,5 +33,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The Nautilus and Caja extension runs only with their Python bindings, which only GNOME
 # and MATE users need.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-nautilus, python3-caja")
+# Qt's Wayland plugin lets the windows run natively on a Wayland desktop (GNOME's
+# default) rather than through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 
 include(CPack)

@@ -82,6 +82,7 @@ void TProgressDlg::buildControls(Variant variant)
 
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName("ProgressBar");
+    ProgressBar->setAccessibleName(QStringLiteral("Progress of the file"));
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(false);

@@ -4,7 +4,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev libgl-dev
+  qt6-wayland
   libsqlite3-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl time
   mingw-w64-tools shared-mime-info desktop-file-utils groff-base

@@ -1,6 +1,7 @@
 // velk-shell: stands in for Explorer's context-menu machinery, for regsvr32 and for
 // the installer's per-user step.
 #include "ContextMenuSession.h"
+#include "EntryChooser.h"
 #include "HandlerLookup.h"
 #include "HostSetup.h"
 #include "ModuleRegistration.h"
@@ -11,6 +12,7 @@
 #include "integration/MenuTexts.h"
 #include "integration/ShellIntegration.h"
 #include "platform/ui/ApplicationIcon.h"
+#include "platform/ui/DisplayPlatform.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/QtServices.h"
 #include "platform/ui/VisibleFocusStyle.h"
@@ -191,6 +193,14 @@ int invokeEntry(int argc, char** argv, const std::string& text,
     return reportResult(session.run(*entry, nullptr));
 }
 
+// What a selection is called in the chooser's caption: the file's name, or a count.
+QString selectionText(const std::vector<std::string>& paths)
+{
+    if (paths.size() == 1)
+        return QString::fromStdString(std::filesystem::path(paths.front()).filename().string());
+    return QStringLiteral("%1 files").arg(paths.size());
+}
+
 int showMenu(int argc, char** argv, const std::vector<std::string>& paths)
 {
     QApplication app(argc, argv);
@@ -198,6 +208,20 @@ int showMenu(int argc, char** argv, const std::vector<std::string>& paths)
     ContextMenuSession session;
     if (!openMenu(session, paths))
         return kExitFailed;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // A Wayland compositor places a popup only beside a window of ours that
+        // the user has just clicked in, and closes it on a click outside only
+        // then: a window of its own is placed and closed as a window is.
+        std::vector<ChooserEntry> offered;
+        for (const MenuEntry& entry : session.entries())
+            offered.push_back({entry.text, entry.helpText});
+        EntryChooser chooser(offered, selectionText(paths));
+        chooser.exec();
+        if (chooser.chosen() < 0)
+            return kExitOk;
+        return reportResult(
+            session.run(session.entries()[static_cast<std::size_t>(chooser.chosen())], nullptr));
+    }
     QMenu menu;
     menu.setObjectName(QStringLiteral("ContextMenu"));
     menu.setToolTipsVisible(true);
@@ -243,6 +267,7 @@ int main(int argc, char** argv)
             return listEntries(paths);
         if (!haveDisplay())
             return kExitFailed;
+        velk::prepareDisplayPlatform("velk-shell");
         return invoking ? invokeEntry(argc, argv, argv[2], paths) : showMenu(argc, argv, paths);
     }
     std::fputs(kUsage.c_str(), stderr);

@@ -16,6 +16,7 @@ HelpBrowser::HelpBrowser(QWidget* parent)
 
     m_text = new QTextBrowser(this);
     m_text->setObjectName(QStringLiteral("HelpText"));
+    m_text->setAccessibleName(QStringLiteral("Help page"));
     m_text->setOpenExternalLinks(true);
     m_back = new QPushButton(QStringLiteral("&Back"), this);
     m_back->setObjectName(QStringLiteral("BackBtn"));

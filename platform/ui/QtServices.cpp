@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStringList>
@@ -55,6 +56,23 @@ QWidget* placementOwner(QWidget* owner)
     return nullptr;
 }
 
+// A screen reader names the box's picture by what it means, as the sound of a
+// Windows box tells it.
+void nameIcon(QMessageBox& box, unsigned style)
+{
+    const char* meaning = nullptr;
+    switch (style & 0xF0) {
+    case MB_ICONERROR: meaning = "Error"; break;
+    case MB_ICONQUESTION: meaning = "Question"; break;
+    case MB_ICONWARNING: meaning = "Warning"; break;
+    case MB_ICONINFORMATION: meaning = "Information"; break;
+    default: return;
+    }
+    for (QLabel* label : box.findChildren<QLabel*>())
+        if (!label->pixmap().isNull())
+            label->setAccessibleName(QString::fromLatin1(meaning));
+}
+
 class QtMessageBox final : public MessageBoxService {
 public:
     int show(QWidget* owner, const std::string& text, const std::string& caption,
@@ -71,6 +89,7 @@ public:
         case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
         default: box.setIcon(QMessageBox::NoIcon); break;
         }
+        nameIcon(box, style);
         if (style & MB_YESNO) {
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton((style & MB_DEFBUTTON2) ? QMessageBox::No : QMessageBox::Yes);

@@ -43,8 +43,10 @@ public:
         }
         return current;
     }
+    bool followsWholeScreen() override { return wholeScreen; }
     std::deque<QPoint> path;
     QPoint current{500, 400};
+    bool wholeScreen = true;
 };
 
 /// The bytes mixed into new keys: zeros unless a test sets others, so that the
@@ -174,7 +176,7 @@ protected:
             mouse.path = twelveMoves();
             for (int tick = 0; tick < 12; ++tick)
                 step2.Timer1Timer();
-            typeText(child<QLineEdit>("Keyb_Field", &step2), typed);
+            typeText(child<QWidget>("Keyb_Field", &step2), typed);
             child<QPushButton>("OKBtn", &step2)->click();
         });
         click("New_Butt");

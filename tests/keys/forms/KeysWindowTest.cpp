@@ -4,6 +4,7 @@
 
 #include "config/ConfigRecord.h"
 #include "keystore/KeysFile.h"
+#include "platform/ui/VisibleFocusStyle.h"
 
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
@@ -826,6 +827,56 @@ TEST_F(KeysWindowTest, HelpWithoutHelpPagesShowsTheHelpErrorOwnedByTheWindow)
               "ERROR: Cannot find help file or no html viewer defined. Try installing Web Browser.");
     EXPECT_EQ(messages()[0].owner, form.get());
     EXPECT_TRUE(launcher.documents.empty());
+}
+
+TEST_F(KeysWindowTest, FirstArrowSelectsTheRowTheFocusStandsOnAfterARemoval)
+{
+    writeKeys(keysPath, {makeKey(1, "a"), makeKey(2, "b"), makeKey(3, "c")});
+    open();
+    list()->setFocus(Qt::TabFocusReason);
+    // Nothing selected yet: the first Down takes the first row, not the second.
+    QTest::keyClick(list(), Qt::Key_Down);
+    ASSERT_EQ(list()->selectedItems().size(), 1);
+    EXPECT_EQ(list()->selectedItems().front()->text(0), "0x01");
+
+    boxes.answerNext(IDYES);
+    click("Rem_Butt");
+    EXPECT_TRUE(list()->selectedItems().isEmpty());
+    EXPECT_FALSE(child<QPushButton>("Ok_Butt")->isEnabled());
+    ASSERT_NE(list()->currentItem(), nullptr);
+    EXPECT_EQ(list()->currentItem()->text(0), "0x02") << "the focus stays where the row was";
+    QTest::keyClick(list(), Qt::Key_Down);
+    ASSERT_EQ(list()->selectedItems().size(), 1);
+    EXPECT_EQ(list()->selectedItems().front()->text(0), "0x02");
+    QTest::keyClick(list(), Qt::Key_Down); // from then on the arrows move as usual
+    EXPECT_EQ(list()->selectedItems().front()->text(0), "0x03");
+
+    // Removing the last row leaves the focus on the new last one.
+    boxes.answerNext(IDYES);
+    click("Rem_Butt");
+    EXPECT_EQ(list()->currentItem()->text(0), "0x02");
+}
+
+TEST_F(KeysWindowTest, FocusedRowCarriesAFrameInTheHighlightColour)
+{
+    writeKeys(keysPath, {makeKey(1, "a"), makeKey(2, "b")});
+    open();
+    VisibleFocusStyle style(QStringLiteral("Fusion"));
+    list()->setStyle(&style);
+    list()->resize(400, 200);
+    QApplication::setActiveWindow(form.get());
+    form->setAttribute(Qt::WA_KeyboardFocusChange);
+    list()->setFocus(Qt::TabFocusReason);
+    list()->setCurrentItem(list()->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+    const QRect row = list()->visualItemRect(list()->topLevelItem(1));
+    const QImage image = list()->viewport()->grab().toImage();
+    const QColor highlight = list()->palette().color(QPalette::Active, QPalette::Highlight);
+    // The frame runs along the row's left edge, also past the first column.
+    const QColor edge = image.pixelColor(row.left() + 1, row.center().y());
+    const QColor pastFirstColumn = image.pixelColor(list()->columnWidth(0) + 20, row.top() + 1);
+    EXPECT_EQ(edge, highlight);
+    EXPECT_EQ(pastFirstColumn, highlight);
+    list()->setStyle(nullptr);
 }
 
 } // namespace

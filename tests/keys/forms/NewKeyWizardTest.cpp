@@ -2,8 +2,13 @@
 // keyboard field and "OK" rule of step 2 with a scripted cursor.
 #include "KeysFormsFixture.h"
 
+#include "keys/MaskedKeyField.h"
 #include "keystore/CreationDate.h"
 
+#include <QAccessible>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -110,6 +115,21 @@ TEST_F(KeysNewKeyWizardTest, StepOneOpensWithTheDefaultAlgorithmAndAnEmptyCommen
     }
 }
 
+TEST_F(KeysNewKeyWizardTest, AltLetterThenEnterTakesTheLetteredChoice)
+{
+    KeyRecord pending{};
+    TNewKeyDialog step1(pending);
+    step1.setDefaultAlgorithm(1);
+    step1.show();
+    QApplication::setActiveWindow(&step1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&step1));
+    // Enter at once after Alt+D: no time for a delayed click to land first.
+    QTest::keyClick(&step1, Qt::Key_D, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(step1.result(), QDialog::Accepted);
+    EXPECT_EQ(pending.Algorithm, 0u);
+}
+
 // The keys window hands its caller's default algorithm to the step it opens.
 TEST_F(KeysNewKeyWizardTest, AddingAKeyPreselectsTheDefaultAlgorithmOfTheSettings)
 {
@@ -213,7 +233,7 @@ protected:
             step2->Timer1Timer();
     }
     void type(const QString& text) { typeText(field(), text); }
-    QLineEdit* field() { return child<QLineEdit>("Keyb_Field", step2.get()); }
+    MaskedKeyField* field() { return child<MaskedKeyField>("Keyb_Field", step2.get()); }
     QPushButton* ok() { return child<QPushButton>("OKBtn", step2.get()); }
     QProgressBar* bar(const char* name) { return child<QProgressBar>(name, step2.get()); }
     QString status(const char* name) { return child<QLabel>(name, step2.get())->text(); }
@@ -226,7 +246,7 @@ protected:
 TEST_F(KeysSamplerTest, OpensWaitingWithTheSlowFirstTick)
 {
     EXPECT_EQ(step2->windowTitle(), "Add New Key   (STEP 2 of 2)");
-    EXPECT_EQ(status("Mouse_Status"), "Mouse Status: MOVE MOUSE!");
+    EXPECT_EQ(status("Mouse_Status"), "Mouse Status: MOVE MOUSE or keep typing!");
     EXPECT_EQ(status("Keyb_Status"), "Keyboard Status: TYPE!");
     EXPECT_EQ(field()->toolTip(), "Type random characters");
     EXPECT_FALSE(ok()->isEnabled());
@@ -238,14 +258,53 @@ TEST_F(KeysSamplerTest, OpensWaitingWithTheSlowFirstTick)
     EXPECT_EQ(bar("Keyb_ProgressBar")->maximum(), 24);
 }
 
-TEST_F(KeysSamplerTest, MouseThatNeverMovesNeverEnablesOk)
+TEST_F(KeysSamplerTest, StillMouseAndNoFurtherKeysNeverEnableOk)
 {
+    ticks(20);
+    EXPECT_EQ(bar("Mouse_ProgressBar")->value(), 0);
+    // A burst of typing between two ticks is one sample; then nothing moves.
     type(QString(24, 'k'));
     ticks(100);
-    EXPECT_EQ(bar("Mouse_ProgressBar")->value(), 0);
+    EXPECT_EQ(bar("Mouse_ProgressBar")->value(), 2);
     EXPECT_FALSE(ok()->isEnabled());
     EXPECT_TRUE(timer()->isActive());
     EXPECT_EQ(status("Keyb_Status"), "Keyboard Status: Completed.");
+}
+
+TEST_F(KeysSamplerTest, KeyboardAloneFillsBothBars)
+{
+    // Typing at a person's pace: a key between ticks, on past the field's 24th
+    // character (the dialog then takes the keys).
+    for (int i = 0; i < 24 && !ok()->isEnabled(); ++i) {
+        QWidget* focused = step2->focusWidget() ? step2->focusWidget() : step2.get();
+        QTest::keyClick(focused, static_cast<Qt::Key>(Qt::Key_A + i % 26));
+        ticks(1);
+    }
+    EXPECT_EQ(bar("Mouse_ProgressBar")->value(), 24);
+    EXPECT_EQ(status("Mouse_Status"), "Mouse Status: Completed.");
+    EXPECT_EQ(bar("Keyb_ProgressBar")->value(), 24);
+    EXPECT_TRUE(ok()->isEnabled());
+    EXPECT_TRUE(child<QLabel>("Label1", step2.get())->text().contains("Keep typing"));
+}
+
+TEST_F(KeysSamplerTest, KeyTimingGivesTheIntervalsLowBytesAndMovementGoesFirst)
+{
+    step2->keyPressedAt(0x12345 * 1000);      // 0x12345 us after the dialog opened
+    step2->keyPressedAt((0x12345 + 0x0a0b) * 1000); // then 0x0a0b us later
+    mouse.path = {QPoint(0x101, 0x202)};
+    ticks(3); // movement, then the latest key interval, then nothing new
+    EXPECT_EQ(bar("Mouse_ProgressBar")->value(), 4);
+    const std::uint8_t expected[] = {0x01, 0x02, 0x0b, 0x0a};
+    EXPECT_EQ(std::memcmp(pending.KeyBytes, expected, 4), 0);
+}
+
+TEST_F(KeysSamplerTest, InstructionSaysWhereMovementCounts)
+{
+    EXPECT_TRUE(child<QLabel>("Label1", step2.get())->text().contains("across the screen"));
+    mouse.wholeScreen = false; // Wayland: only our own windows see the pointer
+    step2->hide();
+    step2->show();
+    EXPECT_TRUE(child<QLabel>("Label1", step2.get())->text().contains("over this window"));
 }
 
 TEST_F(KeysSamplerTest, HorizontalMovementAloneCountsAndPositions256ApartGiveEqualBytes)
@@ -284,7 +343,7 @@ TEST_F(KeysSamplerTest, KeyBytesAreCursorLowBytesPlusCharacterCodes)
     for (int i = 0; i < 24; ++i)
         expected[i] = static_cast<std::uint8_t>(expected[i] + (typed.at(i).unicode() & 0xff));
     EXPECT_EQ(std::memcmp(pending.KeyBytes, expected, 24), 0);
-    EXPECT_TRUE(field()->text().isEmpty()) << "the typed material leaves the field";
+    EXPECT_EQ(field()->length(), 0) << "the typed material leaves the field";
 }
 
 TEST_F(KeysSamplerTest, GeneratorBytesAreMixedInAfterTheTypedCharacters)
@@ -338,12 +397,12 @@ TEST_F(KeysSamplerTest, KeyboardBarFollowsDeletionsAndTheFieldTakes24MaskedChara
 {
     type("abcde");
     EXPECT_EQ(bar("Keyb_ProgressBar")->value(), 5);
-    EXPECT_EQ(field()->displayText(), "*****");
+    EXPECT_EQ(field()->countText(), "5 of 24");
     QTest::keyClick(field(), Qt::Key_Backspace);
     QTest::keyClick(field(), Qt::Key_Backspace);
     EXPECT_EQ(bar("Keyb_ProgressBar")->value(), 3);
     type(QString(40, 'q'));
-    EXPECT_EQ(field()->text().size(), 24);
+    EXPECT_EQ(field()->length(), 24);
     EXPECT_EQ(bar("Keyb_ProgressBar")->value(), 24);
     EXPECT_FALSE(field()->isEnabled());
     // Each bar shows its figure, so an empty one does not pass for a typing field.
@@ -372,6 +431,72 @@ TEST_F(KeysSamplerTest, CancelAndCloseBoxStopTheSamplerAndKeepTheSamples)
     step2->close();
     EXPECT_FALSE(timer()->isActive());
     EXPECT_FALSE(step2->isVisible());
+}
+
+// Whatever an accessibility event carries, and what its object tells when asked
+// right then, as a listener on the accessibility bus would read it.
+std::vector<QString> g_heard;
+
+void hear(QAccessibleEvent* event)
+{
+    switch (event->type()) {
+    case QAccessible::TextInserted:
+        g_heard.push_back(static_cast<QAccessibleTextInsertEvent*>(event)->textInserted());
+        break;
+    case QAccessible::TextRemoved:
+        g_heard.push_back(static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved());
+        break;
+    case QAccessible::TextUpdated:
+        g_heard.push_back(static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted());
+        g_heard.push_back(static_cast<QAccessibleTextUpdateEvent*>(event)->textRemoved());
+        break;
+    case QAccessible::ValueChanged:
+        g_heard.push_back(static_cast<QAccessibleValueChangeEvent*>(event)->value().toString());
+        break;
+    default:
+        break;
+    }
+    if (QAccessibleInterface* iface = event->accessibleInterface()) {
+        for (const QAccessible::Text t : {QAccessible::Name, QAccessible::Value,
+                                          QAccessible::Description})
+            g_heard.push_back(iface->text(t));
+        if (QAccessibleTextInterface* text = iface->textInterface())
+            g_heard.push_back(text->text(0, text->characterCount()));
+    }
+}
+
+TEST_F(KeysSamplerTest, TypedCharactersNeverReachAccessibilityTools)
+{
+    // Characters that no text of the dialog holds.
+    const QString typed = QStringLiteral(
+        "\u00c6\u00d8\u00c5\u00df\u00d0\u00de\u00e6\u00f8\u00e5\u00f0\u00fe\u00b6"
+        "\u00a7\u00a4\u00a9\u00ae\u00b5\u00bf\u00a1\u00c7\u00e7\u00d1\u00f1\u00ff");
+    ASSERT_EQ(typed.size(), 24);
+    g_heard.clear();
+    // Qt raises accessibility events only while a tool listens; the platform's
+    // accessibility is switched on here as a screen reader switches it on.
+    QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    ASSERT_NE(platform, nullptr);
+    platform->setActive(true);
+    QAccessible::installUpdateHandler(hear);
+    type(typed.left(12));
+    const QString countAtTwelve =
+        QAccessible::queryAccessibleInterface(field())->text(QAccessible::Value);
+    QTest::keyClick(field(), Qt::Key_Backspace);
+    type(typed.mid(11));
+    mouse.path = twelveMoves();
+    ticks(12);
+    ok()->click();
+    QAccessible::installUpdateHandler(nullptr);
+    platform->setActive(false);
+
+    EXPECT_EQ(step2->result(), QDialog::Accepted);
+    EXPECT_EQ(countAtTwelve, "12 of 24");
+    EXPECT_FALSE(g_heard.empty());
+    for (const QString& heard : g_heard)
+        for (const QChar c : typed)
+            ASSERT_FALSE(heard.contains(c)) << "heard \"" << heard.toStdString() << "\"";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(field())->textInterface(), nullptr);
 }
 
 } // namespace
