@@ -25,8 +25,7 @@ int runMainProgram(bool startedWithArguments)
 {
     LoadConfigShowingProblems(Config, nullptr);
     if (startedWithArguments) {
-        showMessage(nullptr, "Please select an action by right-clicking on file.", kAppTitle,
-                    MB_ICONINFORMATION);
+        showMessage(nullptr, kSelectActionText, kAppTitle, MB_ICONINFORMATION);
         return 0;
     }
 
