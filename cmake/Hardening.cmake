@@ -1,0 +1,18 @@
+# Debian's hardening flags (what dpkg-buildflags gives with hardening=+all) for every
+# build, not only the package's: position-independent executables, a strong stack
+# protector, format-string errors, fortified C library calls, and relocations made
+# read-only before the program runs (-z relro -z now).
+include(CheckPIESupported)
+check_pie_supported(LANGUAGES C CXX)
+
+add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
+add_link_options(LINKER:-z,relro LINKER:-z,now)
+
+# The fortified calls need the optimiser (glibc warns, and checks nothing, at -O0).
+# Under AddressSanitizer they stay out: its interceptors check the same calls more
+# closely, and a fortified call would bypass them.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" velk_build_type)
+set(velk_flags "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${velk_build_type}}")
+if(velk_flags MATCHES "(^| )-O[1-9sz]" AND NOT velk_flags MATCHES "-fsanitize=")
+  add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
+endif()
