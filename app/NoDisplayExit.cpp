@@ -2,6 +2,7 @@
 
 #include "Startup.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdio>

@@ -1,6 +1,7 @@
 #include "FileManagerActions.h"
 
 #include "DolphinServiceMenus.h"
+#include "InstalledPieces.h"
 #include "NautilusScripts.h"
 #include "NemoActions.h"
 #include "OwnActionFiles.h"
@@ -18,23 +19,31 @@ struct ActionFile {
     std::string bytes;
     mode_t mode;
     FileKind kind = FileKind::Other;
+    /// The piece an installation carries in its place (below its share folder), if any.
+    std::string installedAs = {};
 };
+
+const char* const kInstalledExtension = "nautilus-python/extensions/velk_menu.py";
+const char* const kInstalledCajaExtension = "caja-python/extensions/velk_menu.py";
 
 std::vector<ActionFile> actionFiles(const std::string& shellHost)
 {
     std::vector<ActionFile> files;
     // Dolphin runs only service menus that are executable.
-    files.push_back({dolphinMenuPath(false), dolphinMenu(shellHost, false), 0755});
-    files.push_back({dolphinMenuPath(true), dolphinMenu(shellHost, true), 0755});
+    for (bool encrypted : {false, true})
+        files.push_back({dolphinMenuPath(encrypted), dolphinMenu(shellHost, encrypted), 0755,
+                         FileKind::Other, dolphinMenuName(encrypted)});
     for (const ActionEntry& entry : kActionEntries)
         files.push_back({nautilusScriptPath(entry), nautilusScript(shellHost, entry), 0755,
                          FileKind::NautilusScript});
     for (const ActionEntry& entry : kActionEntries)
-        files.push_back({nemoActionPath(entry), nemoAction(shellHost, entry), 0644});
+        files.push_back({nemoActionPath(entry), nemoAction(shellHost, entry), 0644, FileKind::Other,
+                         nemoActionName(entry)});
     // Inert where python3-caja is missing, so written whatever this machine has.
-    files.push_back({cajaExtensionPath(), nautilusExtension(shellHost), 0644});
+    files.push_back({cajaExtensionPath(), nautilusExtension(shellHost), 0644, FileKind::Other,
+                     kInstalledCajaExtension});
     files.push_back({nautilusExtensionPath(), nautilusExtension(shellHost), 0644,
-                     FileKind::NautilusExtension});
+                     FileKind::NautilusExtension, kInstalledExtension});
     return files;
 }
 
@@ -72,6 +81,12 @@ std::vector<std::string> writeFileManagerActions(const std::string& shellHost,
     for (const ActionFile& file : actionFiles(shellHost)) {
         if (isOtherNautilusKind(file, nautilus)) {
             removeOurFile(file.path, errors); // never both kinds: the entries would show twice
+            continue;
+        }
+        if (!file.installedAs.empty() && installationCarries(shellHost, file.installedAs)) {
+            // The installation's piece serves, and leaves with it; a copy of ours
+            // would double the entries and outlive the installation.
+            removeOurFile(file.path, errors);
             continue;
         }
         struct stat info{};
