@@ -7,6 +7,16 @@ check_pie_supported(LANGUAGES C CXX)
 
 add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
 add_link_options(LINKER:-z,relro LINKER:-z,now)
+# Beyond those, what hardening-check also looks for: stack clash protection, and
+# control-flow protection (CET) where the processor has it.
+include(CheckCXXCompilerFlag)
+foreach(flag -fstack-clash-protection -fcf-protection)
+  string(MAKE_C_IDENTIFIER "VELK_HAS${flag}" supported)
+  check_cxx_compiler_flag(${flag} ${supported})
+  if(${supported})
+    add_compile_options(${flag})
+  endif()
+endforeach()
 
 # The fortified calls need the optimiser (glibc warns, and checks nothing, at -O0).
 # Under AddressSanitizer they stay out: its interceptors check the same calls more
