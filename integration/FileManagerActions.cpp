@@ -7,6 +7,7 @@
 #include "OwnActionFiles.h"
 #include "ThunarActions.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace velk::integration {
@@ -115,8 +116,9 @@ std::vector<std::string> removeFileManagerActions()
     return errors;
 }
 
-std::vector<std::string> describeFileManagerActions()
+std::vector<std::string> describeFileManagerActions(const std::string& shellHost)
 {
+    const std::vector<ActionFile> files = actionFiles(shellHost);
     const std::vector<std::string> paths = actionFilePaths();
     auto present = [&](std::size_t from, std::size_t count) {
         int n = 0;
@@ -124,18 +126,32 @@ std::vector<std::string> describeFileManagerActions()
             n += carriesMarker(paths[i]) ? 1 : 0;
         return n;
     };
+    // The pieces of the installation, when it carries those of the file at `index`.
+    auto installed = [&](std::size_t index) {
+        const std::string& name = files[index].installedAs;
+        if (shellHost.empty() || name.empty() || !installationCarries(shellHost, name))
+            return std::string();
+        return "installed for all users in "
+               + (std::filesystem::path(installationShareFolder(shellHost)) / name)
+                     .parent_path()
+                     .string();
+    };
+    auto describe = [&](const std::string& what, std::size_t from, std::size_t count,
+                        const std::string& where) {
+        const std::string system = installed(from);
+        return what + ": "
+               + (system.empty() ? std::to_string(present(from, count)) + " of "
+                                       + std::to_string(count) + " in " + where
+                                 : system);
+    };
     const std::size_t entries = std::size(kActionEntries);
     std::vector<std::string> lines;
-    lines.push_back("Dolphin service menus: " + std::to_string(present(0, 2)) + " of 2 in "
-                    + dolphinFolder());
+    lines.push_back(describe("Dolphin service menus", 0, 2, dolphinFolder()));
     lines.push_back("Nautilus scripts: " + std::to_string(present(2, entries)) + " of "
                     + std::to_string(entries) + " in " + nautilusScriptsFolder());
-    lines.push_back("Nemo actions: " + std::to_string(present(2 + entries, entries)) + " of "
-                    + std::to_string(entries) + " in " + nemoFolder());
-    lines.push_back("Caja extension: " + std::to_string(present(2 + 2 * entries, 1))
-                    + " of 1 in " + cajaExtensionPath());
-    lines.push_back("Nautilus extension: " + std::to_string(present(3 + 2 * entries, 1))
-                    + " of 1 in " + nautilusExtensionPath());
+    lines.push_back(describe("Nemo actions", 2 + entries, entries, nemoFolder()));
+    lines.push_back(describe("Caja extension", 2 + 2 * entries, 1, cajaExtensionPath()));
+    lines.push_back(describe("Nautilus extension", 3 + 2 * entries, 1, nautilusExtensionPath()));
     lines.push_back("Thunar actions: " + std::to_string(countThunarActions()) + " of "
                     + std::to_string(entries) + " in " + thunarActionsPath());
     return lines;

@@ -33,7 +33,8 @@ std::vector<std::string> writeFileManagerActions(
 /// our actions from Thunar's uca.xml. Returns one line per failure.
 std::vector<std::string> removeFileManagerActions();
 
-/// One line per file manager: which of our actions are present.
-std::vector<std::string> describeFileManagerActions();
+/// One line per file manager: which of our actions are present, or that the
+/// installation of `shellHost` carries them for all its users.
+std::vector<std::string> describeFileManagerActions(const std::string& shellHost = {});
 
 } // namespace velk::integration

@@ -10,7 +10,7 @@ std::string guardedInvokeCommands(const std::string& shellHost, const ActionEntr
 {
     const std::string host = shellQuote(shellHost);
     const std::string notice = shellQuote(std::string("VELK is not installed, so \"") + entry.text
-                                          + "\" cannot run. " + removal);
+                                          + "\" cannot run.\n" + removal);
     // The dialog tools are tried by name: a missing one must not count as the user's
     // answer, as a status of its own would.
     return "if [ -x " + host + " ]; then exec " + invokeLine(host, shellQuote(entry.text), files)

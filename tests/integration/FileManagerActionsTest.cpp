@@ -297,10 +297,10 @@ TEST_F(FileManagerActionsTest, AnEntryLeftBehindSaysInAWindowThatVelkIsNotInstal
         EXPECT_EQ(thunar.exitCode, 1) << thunar.err;
         EXPECT_EQ(nautilus.exitCode, 1) << nautilus.err;
         const std::string shown = readFile(bin + tool + ".shown");
-        EXPECT_NE(shown.find("VELK is not installed, so \"Encrypt using VELK\" cannot run. Remove the "
+        EXPECT_NE(shown.find("VELK is not installed, so \"Encrypt using VELK\" cannot run.\nRemove the "
                              "entry in Thunar"),
                   std::string::npos) << shown;
-        EXPECT_NE(shown.find("VELK is not installed, so \"Wipe using VELK\" cannot run. Remove the "
+        EXPECT_NE(shown.find("VELK is not installed, so \"Wipe using VELK\" cannot run.\nRemove the "
                              "entry by deleting its file"),
                   std::string::npos) << shown;
     }
@@ -331,6 +331,10 @@ TEST_F(FileManagerActionsTest, WhereTheInstallationCarriesAPieceNoCopyOfOursIsWr
     for (const std::string& path : actionFilePaths())
         EXPECT_FALSE(fileExists(path)) << path;
     EXPECT_EQ(countThunarActions(), 4);
+    const std::vector<std::string> status = describeFileManagerActions(host);
+    EXPECT_NE(std::find(status.begin(), status.end(),
+                        "Nemo actions: installed for all users in " + prefix + "share/nemo/actions"),
+              status.end());
 
     // The installed pieces name velk-shell where it is installed and are nobody's to
     // remove but the installation's.
