@@ -7,8 +7,10 @@ check_pie_supported(LANGUAGES C CXX)
 
 add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
 add_link_options(LINKER:-z,relro LINKER:-z,now)
-# Beyond those, what hardening-check also looks for: stack clash protection, and
-# control-flow protection (CET) where the processor has it.
+# Beyond those: stack clash protection, and control-flow protection (CET) where the
+# processor has it. A program carries CET only when every object it is linked from
+# does; Debian 12's C library start files do not, so there it marks the code and no
+# more (hardening-check then reports no control-flow integrity, whatever we build).
 include(CheckCXXCompilerFlag)
 foreach(flag -fstack-clash-protection -fcf-protection)
   string(MAKE_C_IDENTIFIER "VELK_HAS${flag}" supported)

@@ -25,5 +25,8 @@ unpacked="$(mktemp -d)"
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "${deb[0]}" "$unpacked"
 mapfile -t binaries < <(find "$unpacked" -type f \( -path '*/bin/*' -o -name '*.so' \))
-hardening-check "${binaries[@]}"
+# Control-flow integrity (CET) is left out of the verdict: a program has it only when
+# every object it is linked from does, and Debian 12's C library start files (crt1.o,
+# crti.o) do not; no program linked on Debian 12 passes that check.
+hardening-check --nocfprotection "${binaries[@]}"
 echo "Package checked: ${deb[0]}"

@@ -253,7 +253,7 @@ entries_of() {
 check_entries() {
   local item="$1" expected="$2" listed found
   listed="$(entries_of "$item")" || return 1
-  found="$(grep 'VELK' <<<"$listed" | sort | tr '\n' ';' || true)"
+  found="$(grep ' using VELK$' <<<"$listed" | sort | tr '\n' ';' || true)"
   if [ "$found" = "$expected" ]; then
     passed "the menu of $item offers ${expected:-no VELK entry}"
   else
