@@ -232,9 +232,9 @@ open_menu() {
   xdotool mousemove 0 0
   xdotool type --delay 80 "$1"
   settle 1
-  # Nautilus and Nemo type into a search or a location field: Escape leaves the
+  # The GTK file managers type into a search or a location field: Escape leaves the
   # selection and gives the view back the keyboard.
-  case "$fm" in nautilus | nemo) xdotool key Escape; settle 0.3 ;; esac
+  case "$fm" in dolphin) ;; *) xdotool key Escape; settle 0.3 ;; esac
   xdotool key Menu
   settle 1.5
 }
