@@ -298,7 +298,13 @@ answer() {
   [ -n "$box" ] || { failed "no message box $2"; return 1; }
   settle 0.5; shot "$fm-$3"
   press_in "$box" "$1"
-  wait_gone "^VELK$" 10 || { failed "the message box $2 stayed open"; return 1; }
+  # This very box: the next one may carry the same title at once.
+  local deadline=$((SECONDS + 10))
+  while xdotool getwindowname "$box" >/dev/null 2>&1 &&
+        xwininfo -id "$box" 2>/dev/null | grep -q 'IsViewable'; do
+    [ "$SECONDS" -lt "$deadline" ] || { failed "the message box $2 stayed open"; return 1; }
+    sleep 0.2
+  done
 }
 
 # A user of our own for each file manager: the real HOME is never touched.
