@@ -253,6 +253,8 @@ entries_of() {
 check_entries() {
   local item="$1" expected="$2" listed found
   listed="$(entries_of "$item")" || return 1
+  # A menu that could not be read proves nothing, least of all that it is empty.
+  [ -n "$(tr -d '[:space:]' <<<"$listed")" ] || { failed "the menu of $item could not be read"; return 1; }
   found="$(grep ' using VELK$' <<<"$listed" | sort | tr '\n' ';' || true)"
   if [ "$found" = "$expected" ]; then
     passed "the menu of $item offers ${expected:-no VELK entry}"
@@ -363,7 +365,7 @@ start_manager() {
   export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$bus")"
   session_bus="$(sed -n 2p <<<"$bus")"
   # Qt offers its accessibility interface only where asked to.
-  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
   set -m # the file manager in a process group of its own
   case "$1" in
     thunar) thunar "$HOME/Documents" ;;
