@@ -28,8 +28,7 @@ int runMainProgram(bool startedWithArguments)
     wipeStaleViewCopies();
     LoadConfigShowingProblems(Config, nullptr);
     if (startedWithArguments) {
-        showMessage(nullptr, "Please select an action by right-clicking on file.", kAppTitle,
-                    MB_ICONINFORMATION);
+        showMessage(nullptr, kSelectActionText, kAppTitle, MB_ICONINFORMATION);
         return 0;
     }
 

@@ -9,6 +9,9 @@ namespace velk {
 /// kStoppedBySignalBase + N after stop signal N (see installStopSignalHandlers).
 int runMainProgram(bool startedWithArguments);
 
+/// What a start with arguments shows: the commands are in the context menu.
+inline constexpr const char* kSelectActionText = "Please select an action by right-clicking on file.";
+
 /// Added to the number of the signal that ended the program.
 inline constexpr int kStoppedBySignalBase = 128;
 

@@ -1,4 +1,5 @@
 // The main program's entry point.
+#include "NoDisplayExit.h"
 #include "Startup.h"
 #include "VelkApplication.h"
 #include "platform/files/TemporaryJournal.h"
@@ -9,6 +10,10 @@
 #include "platform/ui/VisibleFocusStyle.h"
 #include "platform/secure/NoCoreDumps.h"
 
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
 int main(int argc, char** argv)
 {
     // Key material must never reach a core file, nor another process of this user.
@@ -18,9 +23,15 @@ int main(int argc, char** argv)
     // Read before Qt takes its own options out of the list: any argument at all
     // means the program was started on a file.
     const bool startedWithArguments = argc > 1;
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("velk " VELK_VERSION);
+        return 0;
+    }
     velk::installStopSignalHandlers();
     velk::prepareDisplayPlatform("velk");
+    std::optional<velk::NoDisplayExit> withoutDisplay(std::in_place, startedWithArguments);
     velk::VelkApplication app(argc, argv);
+    withoutDisplay.reset();
     QApplication::setDesktopFileName(QStringLiteral("velk"));
     // Every window, message box and the about box take their icon from here.
     QApplication::setWindowIcon(velk::applicationIcon());

@@ -66,7 +66,8 @@ int runIntegrationCommand(const std::vector<std::string>& args)
         std::printf("Registry entries: %s\n", isShellIntegrationActive() ? "present" : "absent");
         std::printf("Context-menu module: %s\n",
                     integration::isContextMenuModuleSetUp() ? "registered" : "not registered");
-        for (const std::string& line : integration::describeFileManagerActions())
+        const std::string shellHost = integration::locatePrograms(programFile()).shellHost;
+        for (const std::string& line : integration::describeFileManagerActions(shellHost))
             std::printf("%s\n", terminalText(line).c_str());
         return kExitOk;
     }

@@ -20,7 +20,8 @@ const char* const kUsage =
     "  verify FILE...                 tell whether the key opens each file and it is intact\n"
     "  integration on|off|status      switch the file-manager context menu on or off\n"
     "\n"
-    "Run 'velk-cli COMMAND --help' for a command's options.\n";
+    "Run 'velk-cli COMMAND --help' for a command's options; 'velk-cli --version' prints\n"
+    "the version.\n";
 
 } // namespace
 
@@ -39,6 +40,10 @@ int main(int argc, char** argv)
     }
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::puts("velk-cli " VELK_VERSION);
         return kExitOk;
     }
     const std::string command = argv[1];

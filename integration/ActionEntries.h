@@ -28,4 +28,12 @@ inline constexpr const char* kEncryptedMimeType = "application/x-velk-encrypted"
 /// that a file of the same name that someone else wrote is never deleted.
 inline constexpr const char* kMarker = "Written by VELK's shell integration";
 
+/// First line of the files an installation of VELK carries for all its users (see
+/// InstalledPieces.h): they come and go with the installation, never with a user's
+/// switch, so they never carry kMarker.
+inline constexpr const char* kInstalledMarker = "Installed with VELK for all its users";
+
+/// Whose a file is: the user's, written by the shell integration, or the installation's.
+enum class Owner { User, Installation };
+
 } // namespace velk::integration

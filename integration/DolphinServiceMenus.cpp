@@ -13,12 +13,17 @@ std::string dolphinFolder()
     return dataHome() + "/kio/servicemenus/";
 }
 
-std::string dolphinMenuPath(bool encrypted)
+std::string dolphinMenuName(bool encrypted)
 {
-    return dolphinFolder() + (encrypted ? "velk-encrypted.desktop" : "velk-files.desktop");
+    return encrypted ? "kio/servicemenus/velk-encrypted.desktop" : "kio/servicemenus/velk-files.desktop";
 }
 
-std::string dolphinMenu(const std::string& shellHost, bool encrypted)
+std::string dolphinMenuPath(bool encrypted)
+{
+    return dataHome() + "/" + dolphinMenuName(encrypted);
+}
+
+std::string dolphinMenu(const std::string& shellHost, bool encrypted, Owner owner)
 {
     // Dolphin reads the actions of an Application entry as of a Service one, and an
     // Application entry is one desktop-file-validate accepts; NoDisplay keeps it out
@@ -37,8 +42,10 @@ std::string dolphinMenu(const std::string& shellHost, bool encrypted)
     }
     const std::string ids = out.str();
     std::ostringstream menu;
-    menu << "# " << kMarker << ".\n"
+    // TryExec: a menu whose velk-shell is gone is not shown.
+    menu << "# " << (owner == Owner::User ? kMarker : kInstalledMarker) << ".\n"
          << "[Desktop Entry]\nType=Application\nName=VELK\nIcon=velk\nNoDisplay=true\n"
+         << "TryExec=" << keyFileValue(shellHost) << "\n"
          << "Exec=" << invokeLine(execQuote(shellHost), execQuote(first->text), "%F") << "\n"
          // all/allfiles is every file and no folder.
          << "MimeType=" << (encrypted ? kEncryptedMimeType : "all/allfiles") << ";\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ActionEntries.h"
+
 #include <string>
 
 // Dolphin's service menus, below $XDG_DATA_HOME/kio/servicemenus/. Dolphin offers a
@@ -10,10 +12,15 @@ namespace velk::integration {
 /// The folder with a trailing '/'.
 std::string dolphinFolder();
 
-/// Full path of the menu for encrypted files (`encrypted`) or for every file.
+/// Path of the menu for encrypted files (`encrypted`) or for every file, below a
+/// data folder ($XDG_DATA_HOME, or an installation's share folder).
+std::string dolphinMenuName(bool encrypted);
+
+/// Full path of the user's menu.
 std::string dolphinMenuPath(bool encrypted);
 
-/// The menu's text, its actions calling `shellHost`.
-std::string dolphinMenu(const std::string& shellHost, bool encrypted);
+/// The menu's text, its actions calling `shellHost`; Dolphin hides it while
+/// `shellHost` is missing.
+std::string dolphinMenu(const std::string& shellHost, bool encrypted, Owner owner = Owner::User);
 
 } // namespace velk::integration

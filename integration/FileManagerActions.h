@@ -23,8 +23,9 @@ std::vector<std::string> actionFilePaths(NautilusActions nautilus);
 
 /// Writes every file manager's actions calling `shellHost` (absolute path of
 /// velk-shell), for Nautilus the kind `nautilus` names (our files of the other kind
-/// are removed). None of them is offered on folders. Returns one line per file that
-/// could not be written.
+/// are removed). Where the installation of `shellHost` carries a file manager's piece
+/// (InstalledPieces.h), that piece serves and our own copy is removed instead. None
+/// of them is offered on folders. Returns one line per file that could not be written.
 std::vector<std::string> writeFileManagerActions(
     const std::string& shellHost, NautilusActions nautilus = detectNautilusActions());
 
@@ -32,7 +33,8 @@ std::vector<std::string> writeFileManagerActions(
 /// our actions from Thunar's uca.xml. Returns one line per failure.
 std::vector<std::string> removeFileManagerActions();
 
-/// One line per file manager: which of our actions are present.
-std::vector<std::string> describeFileManagerActions();
+/// One line per file manager: which of our actions are present, or that the
+/// installation of `shellHost` carries them for all its users.
+std::vector<std::string> describeFileManagerActions(const std::string& shellHost = {});
 
 } // namespace velk::integration

@@ -2,6 +2,7 @@
 
 #include "ActionEntries.h"
 #include "ActionQuoting.h"
+#include "MissingHostNotice.h"
 #include "UserFolders.h"
 
 #include <sstream>
@@ -28,7 +29,10 @@ std::string nautilusScript(const std::string& shellHost, const ActionEntry& entr
         out << "# Offered on every file by Nautilus: velk-shell refuses, in a message box,\n"
                "# a selection that holds files other than encrypted (.velf) ones.\n";
     out << "# Nautilus offers scripts on folders too: velk-shell refuses them in a message box.\n";
-    out << "exec " << invokeLine(shellQuote(shellHost), shellQuote(entry.text), "\"$@\"")
+    // The script stays when VELK is removed: then it says so.
+    out << guardedInvokeCommands(shellHost, entry, "\"$@\"",
+                                 "Remove the entry by deleting its file in Nautilus's scripts folder "
+                                 "(Scripts, Open Scripts Folder).")
         << "\n";
     return out.str();
 }

@@ -2,6 +2,7 @@
 
 #include "ActionEntries.h"
 #include "ActionQuoting.h"
+#include "MissingHostNotice.h"
 #include "OwnActionFiles.h"
 #include "UserFolders.h"
 
@@ -30,8 +31,10 @@ QByteArray ourActions(const std::string& shellHost)
 {
     QByteArray out;
     for (const ActionEntry& entry : kActionEntries) {
-        // Thunar expands %F into the quoted paths and splits the line as a shell would.
-        const std::string command = invokeLine(shellQuote(shellHost), shellQuote(entry.text), "%F");
+        // Thunar expands %F into the quoted paths and runs the line with /bin/sh -c. The
+        // action stays in uca.xml when VELK is removed: then it says so.
+        const std::string command = guardedInvokeCommands(
+            shellHost, entry, "%F", "Remove the entry in Thunar: Edit, Configure custom actions.");
         out += "<action>\n\t<icon>velk</icon>\n\t<name>" + xmlText(entry.text).toUtf8()
                + "</name>\n\t<unique-id>" + entry.id + "</unique-id>\n\t<command>"
                + xmlText(command).toUtf8() + "</command>\n\t<description>"

@@ -20,7 +20,10 @@ set(CPACK_INSTALL_PREFIX /usr)
 # rebuilding the MIME database) stay out of a package only when the staging happens
 # through DESTDIR; dpkg's triggers do the system-wide part after installation.
 set(CPACK_SET_DESTDIR ON)
-set(CPACK_STRIP_FILES ON)
+# Stripped as Debian strips (dh_strip): debug symbols and the compilers' .comment and
+# .note sections go; the script runs on the staged files before they are packed.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/StripStaged.cmake)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
@@ -30,11 +33,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps works out the libraries the programs and the module need.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The Nautilus and Caja extension runs only with their Python bindings, which only GNOME
-# and MATE users need.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-nautilus, python3-caja")
-# Qt's Wayland plugin lets the windows run natively on a Wayland desktop (GNOME's
-# default) rather than through XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# The Nautilus and Caja extension runs only with their Python bindings: recommended,
+# so that installing VELK brings them where those file managers are used. Qt's Wayland
+# plugin lets the windows run natively on a Wayland desktop (GNOME's default) rather
+# than through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-nautilus, python3-caja, qt6-wayland")
+# The package has no maintainer scripts: nothing it installs is in the library path
+# (the module lies in a folder of its own), and dpkg's triggers rebuild the MIME,
+# icon and desktop caches.
 
 include(CPack)

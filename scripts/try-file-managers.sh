@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Tries VELK's context-menu entries in the real file managers, as a user would: each of
-# Thunar, Nemo, Nautilus, Dolphin and Caja is started on a virtual display with a
-# window manager, a plain file, a .velf and a folder are right-clicked, and Encrypt and
-# View are chosen from the menu with the keyboard (the key paths are those of Debian
-# 12's versions). Every step waits for the window it expects, by name and with a
-# deadline, and the outcome is checked: the .velf written by Encrypt decrypts back to
-# the original byte for byte, the viewer is handed the decrypted copy, and the copy is
-# gone once the viewer closes. Screenshots land in the output folder (default:
-# try-file-managers/ in the current folder); look at them too.
-# Not part of CI: it installs the file managers, which take a while. Exits non-zero
-# when any check failed.
+# Thunar, Nemo, Nautilus, Dolphin and Caja is started with a window manager, a plain
+# file, a .velf and a folder are right-clicked, and Encrypt, Decrypt, View and Wipe are
+# chosen from the menu. Entries are found by their text, through the accessibility
+# interface every one of these toolkits offers (AT-SPI), never by their position, and
+# each menu is checked for what it must and must not offer: Encrypt and Wipe on a file,
+# all four on a .velf, nothing of VELK's on a folder. Every step waits for the window
+# it expects, by name and with a deadline, and the outcome is checked: the .velf
+# written by Encrypt decrypts back to the original byte for byte, Decrypt gives back
+# the original, the viewer is handed the decrypted copy and the copy is gone once the
+# viewer closes, and Wipe removes the file. Screenshots land in the output folder
+# (default: try-file-managers/ in the current folder); look at them too.
+#
+# The display is taken from the environment (DISPLAY): run it inside your session, or
+# under xvfb-run with a window manager. Without DISPLAY it starts a virtual display of
+# its own (Xvfb, openbox). Not part of CI: it installs the file managers, which take a
+# while. Exits non-zero when any check failed.
 #   bash scripts/try-file-managers.sh [--install-only] [OUTPUT-FOLDER] [thunar nemo nautilus dolphin caja]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,11 +25,12 @@ install_only=false
 if [ "${1:-}" = "--install-only" ]; then install_only=true; shift; fi
 
 # The file managers are only for trying, so they are installed here and not by
-# setup-deps.sh; python3-nautilus and python3-caja are their extension interfaces.
+# setup-deps.sh; python3-nautilus and python3-caja are their extension interfaces,
+# at-spi2-core and the Atspi bindings what finds the entries by their text.
 # apt is shared with other work on this machine: wait for its lock.
 for attempt in 1 2 3 4 5 6 7 8 9 10; do
   VELK_EXTRA_PACKAGES="thunar nemo nautilus python3-nautilus dolphin caja python3-caja dbus-x11 \
-xdotool openbox imagemagick x11-utils adwaita-icon-theme" \
+xdotool openbox imagemagick x11-utils adwaita-icon-theme at-spi2-core gir1.2-atspi-2.0 python3-gi" \
     "$root/scripts/setup-deps.sh" && break
   [ "$attempt" = 10 ] && exit 1
   echo "apt is busy; trying again in 30 seconds" >&2
@@ -42,12 +49,33 @@ shell_host="$build/shellhost/velk-shell"
 cli="$build/cli/velk-cli"
 mkdir -p "$out"
 
-display=":$((90 + RANDOM % 9))"
-Xvfb "$display" -screen 0 1280x860x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# What this script starts, ended on the way out: the virtual display and window
+# manager (when it made them), and each file manager's session.
+started=()
+cleanup() {
+  local pid
+  for pid in "${started[@]}"; do kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  # The first display number that nobody uses.
+  number=90
+  while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
+  export DISPLAY=":$number"
+  set -m
+  Xvfb "$DISPLAY" -screen 0 1280x860x24 -nolisten tcp >/dev/null 2>&1 &
+  started+=($!)
+  set +m
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  set -m
+  openbox >/dev/null 2>&1 &
+  started+=($!)
+  set +m
+  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+fi
+xdpyinfo >/dev/null 2>&1 || { echo "cannot open display $DISPLAY" >&2; exit 1; }
+echo "display: $DISPLAY"
 
 failures=0
 passed() { echo "$fm: $*"; }
@@ -93,44 +121,159 @@ press_in() {
   settle 0.3
   xdotool key "$2"
 }
-# Menus are override-redirect windows without a name: they get a moment to draw.
 settle() { sleep "${1:-0.7}"; }
 
-# Right-clicks an item of ~/Documents, reached with the keyboard: the folder comes
-# first (Home), then notes.txt.velf (Right), then report.txt (End). The context-menu
-# key opens the very menu a right-click opens.
-right_click() {
+# The open context menu, read through AT-SPI:
+#   menu list            prints the text of every entry the open menu shows
+#   menu choose TEXT     activates the entry with exactly this text
+# Both wait up to 10 seconds for a menu to show; 3 when there is none (or no such entry).
+menu() {
+  /usr/bin/python3 - "$@" <<'PY'
+import sys
+import time
+
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+
+ITEM_ROLES = {Atspi.Role.MENU_ITEM, Atspi.Role.CHECK_MENU_ITEM, Atspi.Role.RADIO_MENU_ITEM}
+
+
+def children(node):
+    try:
+        count = node.get_child_count()
+    except Exception:
+        return
+    for index in range(count):
+        try:
+            child = node.get_child_at_index(index)
+        except Exception:
+            continue
+        if child is not None:
+            yield child
+
+
+def showing(node):
+    try:
+        states = node.get_state_set()
+    except Exception:
+        return False
+    return states.contains(Atspi.StateType.SHOWING) and states.contains(Atspi.StateType.VISIBLE)
+
+
+def shown_items():
+    """The entries of every open menu: showing menu items below a showing menu or
+    popup window; the closed menus of a menu bar are not showing."""
+    items = []
+    desktop = Atspi.get_desktop(0)
+    pending = list(children(desktop))
+    while pending:
+        node = pending.pop()
+        try:
+            role = node.get_role()
+        except Exception:
+            continue
+        if role in ITEM_ROLES and showing(node):
+            items.append(node)
+        if role in (Atspi.Role.TABLE, Atspi.Role.TREE_TABLE, Atspi.Role.LIST):
+            continue  # a folder's items are no menu
+        pending.extend(children(node))
+    return items
+
+
+def text(node):
+    try:
+        return (node.get_name() or "").replace("_", "").strip()
+    except Exception:
+        return ""
+
+
+def activate(node):
+    try:
+        if Atspi.Action.get_n_actions(node) > 0:
+            return Atspi.Action.do_action(node, 0)
+    except Exception:
+        pass
+    return False
+
+
+deadline = time.monotonic() + 10
+items = []
+while time.monotonic() < deadline:
+    items = shown_items()
+    if items:
+        break
+    time.sleep(0.3)
+if sys.argv[1] == "list":
+    for item in items:
+        print(text(item))
+    sys.exit(0 if items else 3)
+wanted = sys.argv[2]
+for item in items:
+    if text(item) == wanted:
+        sys.exit(0 if activate(item) else 4)
+print("no entry %r among: %s" % (wanted, ", ".join(text(i) for i in items)), file=sys.stderr)
+sys.exit(3)
+PY
+}
+
+# Opens the context menu of ITEM in ~/Documents: it is selected by typing its name
+# (every one of these file managers selects what the typed text begins), and the
+# context-menu key opens the very menu a right-click opens.
+open_menu() {
   local window X Y WIDTH HEIGHT SCREEN
   window="$(wait_window "Documents" 5)"
   [ -n "$window" ] || { failed "its window is gone"; return 1; }
   xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-  # A click on an empty part of the view gives it the keyboard.
+  # A click on an empty part of the view gives it the keyboard and selects nothing.
   eval "$(xdotool getwindowgeometry --shell "$window")"
   xdotool mousemove $((X + WIDTH * 3 / 4)) $((Y + HEIGHT * 3 / 4)) click 1
   settle 0.4
-  # The pointer then goes where no menu opens: an entry under it would take the
-  # highlight from the keyboard.
-  xdotool mousemove 0 "$(xdpyinfo | sed -n 's/.*dimensions: *[0-9]*x\([0-9]*\) .*/\1/p')"
-  xdotool key "$1"; settle 0.3
-  [ -n "${2:-}" ] && { xdotool key "$2"; settle 0.3; }
+  xdotool mousemove 0 0
+  xdotool type --delay 80 "$1"
+  settle 1
+  # The GTK file managers type into a search or a location field: Escape leaves the
+  # selection and gives the view back the keyboard.
+  case "$fm" in dolphin) ;; *) xdotool key Escape; settle 0.3 ;; esac
   xdotool key Menu
   settle 1.5
 }
 
-# Menus are walked with the keyboard, from their last entry (End, or Up from none
-# where the menu wraps round) where a file manager puts the entries of actions and
-# extensions near the end, from the first (Home) where it puts them near the start:
-# the keys that reach Encrypt on a file and View on a .velf (Nemo and Dolphin sort
-# the .velf entries by name; Nautilus's menu knows no End).
-declare -A keys_to=(
-  [thunar-file]="End Up Up" [thunar-velf]="End Up"
-  [nautilus-file]="Up Up Up" [nautilus-velf]="Up Up"
-  [nemo-file]="Home Down Down Down" [nemo-velf]="Home Down Down Down Down"
-  [dolphin-file]="Up Up Up" [dolphin-velf]="Up Up Up"
-  [caja-file]="End Up Up" [caja-velf]="End Up")
-choose_entry() {
-  for key in ${keys_to[$1]}; do xdotool key "$key"; sleep 0.15; done
-  xdotool key Return
+# The entries of ITEM's menu, one a line, the menu closed again.
+entries_of() {
+  open_menu "$1" || return 1
+  local listed
+  listed="$(menu list)" || true
+  xdotool key Escape
+  settle 0.5
+  printf '%s\n' "$listed"
+}
+
+# Checks that ITEM's menu holds exactly the VELK entries named (none when empty).
+check_entries() {
+  local item="$1" expected="$2" listed found
+  listed="$(entries_of "$item")" || return 1
+  # A menu that could not be read proves nothing, least of all that it is empty.
+  [ -n "$(tr -d '[:space:]' <<<"$listed")" ] || { failed "the menu of $item could not be read"; return 1; }
+  found="$(grep ' using VELK$' <<<"$listed" | sort | tr '\n' ';' || true)"
+  if [ "$found" = "$expected" ]; then
+    passed "the menu of $item offers ${expected:-no VELK entry}"
+  else
+    shot "$fm-menu-$item"
+    failed "the menu of $item offers '${found}', not '${expected}' (entries: $(tr '\n' ';' <<<"$listed"))"
+  fi
+}
+
+# Chooses the entry TEXT from ITEM's menu.
+choose() {
+  open_menu "$1" || return 1
+  shot "$fm-menu-$1"
+  local why
+  if ! why="$(menu choose "$2" 2>&1)"; then
+    xdotool key Escape
+    failed "no entry \"$2\" in the menu of $1: $why"
+    return 1
+  fi
 }
 
 # Takes the key in the keys window: a click on the first row (133 pixels below the
@@ -148,6 +291,22 @@ choose_key() {
   settle 0.3
   xdotool key alt+o
   wait_gone "Keys Management" 15 || { failed "the keys window stayed open"; return 1; }
+}
+
+# Answers VELK's next message box with KEY.
+answer() {
+  local box
+  box="$(wait_window "^VELK$" 30)"
+  [ -n "$box" ] || { failed "no message box $2"; return 1; }
+  settle 0.5; shot "$fm-$3"
+  press_in "$box" "$1"
+  # This very box: the next one may carry the same title at once.
+  local deadline=$((SECONDS + 10))
+  while xdotool getwindowname "$box" >/dev/null 2>&1 &&
+        xwininfo -id "$box" 2>/dev/null | grep -q 'IsViewable'; do
+    [ "$SECONDS" -lt "$deadline" ] || { failed "the message box $2 stayed open"; return 1; }
+    sleep 0.2
+  done
 }
 
 # A user of our own for each file manager: the real HOME is never touched.
@@ -168,10 +327,14 @@ PY
   mkdir -p "$home/expected"
   printf 'Quarterly report: nothing to declare.\n' > "$home/expected/report.txt"
   printf 'Secret notes, read through VELK.\n' > "$home/expected/notes.txt"
+  printf 'Minutes of a meeting, for VELK to decrypt.\n' > "$home/expected/minutes.txt"
   cp "$home/expected/report.txt" "$home/Documents/report.txt"
-  cp "$home/expected/notes.txt" "$home/Documents/notes.txt"
-  "$cli" encrypt --keys "$home/keys.velk" --key 0x01 --no "$home/Documents/notes.txt" >/dev/null
-  rm "$home/Documents/notes.txt"
+  printf 'Nobody may read this again.\n' > "$home/Documents/scrap.txt"
+  for name in notes minutes; do
+    cp "$home/expected/$name.txt" "$home/Documents/$name.txt"
+    "$cli" encrypt --keys "$home/keys.velk" --key 0x01 --no "$home/Documents/$name.txt" >/dev/null
+    rm "$home/Documents/$name.txt"
+  done
   # What scripts/run.sh sets up for a user, then the integration switched on.
   "$shell_host" --setup >/dev/null
   install -D -m 0644 "$root/packaging/velk-mime.xml" "$XDG_DATA_HOME/mime/packages/velk.xml"
@@ -193,19 +356,25 @@ SH
   printf '[Default Applications]\ntext/plain=try-viewer.desktop\n' > "$XDG_CONFIG_HOME/mimeapps.list"
 }
 
-# Starts the file manager on ~/Documents in a session bus of its own, so that ending
-# the session ends every process it started, and waits for its window.
+# Starts the file manager on ~/Documents with a session bus of its own (the
+# accessibility bus comes up on it), so that ending the session ends every process it
+# started, and waits for its window.
 start_manager() {
-  set -m # each background job in a process group of its own
+  local bus
+  bus="$(dbus-daemon --session --fork --print-address=1 --print-pid=1)"
+  export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p <<<"$bus")"
+  session_bus="$(sed -n 2p <<<"$bus")"
+  # Qt offers its accessibility interface only where asked to.
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
+  set -m # the file manager in a process group of its own
   case "$1" in
-    thunar) dbus-run-session -- thunar "$HOME/Documents" ;;
-    nemo) dbus-run-session -- nemo --no-desktop "$HOME/Documents" ;;
-    nautilus) GSK_RENDERER=cairo dbus-run-session -- nautilus --new-window "$HOME/Documents" ;;
-    dolphin) QT_QPA_PLATFORM=xcb dbus-run-session -- dolphin "$HOME/Documents" ;;
-    caja) dbus-run-session -- caja --no-desktop --browser "$HOME/Documents" ;;
+    thunar) thunar "$HOME/Documents" ;;
+    nemo) nemo --no-desktop "$HOME/Documents" ;;
+    nautilus) GSK_RENDERER=cairo nautilus --new-window "$HOME/Documents" ;;
+    dolphin) QT_QPA_PLATFORM=xcb dolphin "$HOME/Documents" ;;
+    caja) caja --no-desktop --browser "$HOME/Documents" ;;
   esac >"$out/$1.log" 2>&1 &
   manager=$!
-  disown
   set +m
   local window
   window="$(wait_window "Documents" 60)"
@@ -215,17 +384,25 @@ start_manager() {
   settle 2 # the folder's items and icons
 }
 
+stop_manager() {
+  # velk-shell and the viewer run in the file manager's process group.
+  [ -n "${manager:-}" ] && { kill -- "-$manager" 2>/dev/null || true; }
+  wait_gone "Documents" 10 || true
+  [ -n "${session_bus:-}" ] && { kill "$session_bus" 2>/dev/null || true; }
+  manager="" session_bus=""
+}
+
+try_menus() {
+  check_entries "report.txt" "Encrypt using VELK;Wipe using VELK;"
+  check_entries "notes.txt.velf" "Decrypt using VELK;Encrypt using VELK;View using VELK;Wipe using VELK;"
+  check_entries "Folder" ""
+}
+
 try_encrypt() {
-  right_click End && shot "$fm-file-menu"
-  choose_entry "$fm-file"
+  choose "report.txt" "Encrypt using VELK" || return 1
   choose_key "Encrypt" || return 1
   # The question after the batch: keep the original (No, its default).
-  local question
-  question="$(wait_window "^VELK$" 30)"
-  [ -n "$question" ] || { failed "no wipe question after Encrypt"; return 1; }
-  settle 0.5; shot "$fm-encrypt-done"
-  press_in "$question" alt+n
-  wait_gone "^VELK$" 10 || failed "the wipe question stayed open"
+  answer alt+n "after Encrypt" encrypt-done || return 1
   local velf="$HOME/Documents/report.txt.velf" back="$HOME/decrypted"
   wait_file "$velf" present 10 || { failed "Encrypt wrote no report.txt.velf"; return 1; }
   mkdir -p "$back"; cp "$velf" "$back/"
@@ -238,14 +415,24 @@ try_encrypt() {
   [ -f "$HOME/Documents/report.txt" ] || failed "the original is gone although wiping was declined"
 }
 
+try_decrypt() {
+  choose "minutes.txt.velf" "Decrypt using VELK" || return 1
+  choose_key "Decrypt" || return 1
+  answer alt+n "after Decrypt" decrypt-done || return 1
+  if wait_file "$HOME/Documents/minutes.txt" present 10 &&
+     cmp -s "$HOME/Documents/minutes.txt" "$HOME/expected/minutes.txt"; then
+    passed "Decrypt gave back minutes.txt byte for byte"
+  else
+    failed "Decrypt did not give back minutes.txt"
+  fi
+  [ -f "$HOME/Documents/minutes.txt.velf" ] || failed "the .velf is gone although wiping was declined"
+}
+
 try_view() {
-  right_click Home Right && shot "$fm-velf-menu"
-  choose_entry "$fm-velf"
-  local warning viewer copy
-  warning="$(wait_window "^VELK$" 30)"
-  [ -n "$warning" ] || { failed "no viewing warning after View"; return 1; }
-  press_in "$warning" alt+y
+  choose "notes.txt.velf" "View using VELK" || return 1
+  answer alt+y "before View" view-warning || return 1
   choose_key "View" || return 1
+  local viewer copy
   viewer="$(wait_window "^Try viewer$" 30)"
   [ -n "$viewer" ] || { shot "$fm-view"; failed "View opened no viewer"; return 1; }
   settle 0.5; shot "$fm-view"
@@ -272,27 +459,29 @@ try_view() {
   fi
 }
 
-try_manager() {
-  prepare_user "$fm"
-  start_manager "$fm" || return 1
-  try_encrypt || true
-  try_view || true
-  # A folder: no entry.
-  right_click Home && shot "$fm-folder-menu"
-  xdotool key Escape
+try_wipe() {
+  choose "scrap.txt" "Wipe using VELK" || return 1
+  answer alt+y "before Wipe" wipe-question || return 1
+  answer Return "after Wipe" wipe-done || return 1
+  if wait_file "$HOME/Documents/scrap.txt" gone 10; then
+    passed "Wipe removed scrap.txt"
+  else
+    failed "scrap.txt is still there after Wipe"
+  fi
 }
 
-openbox >/dev/null 2>&1 &
-openbox=$!
-trap 'kill $openbox $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
 for fm in "${managers[@]}"; do
   echo "== $fm"
-  manager=""
-  try_manager || true
-  # Whatever is left of VELK's windows goes with the file manager's session.
-  [ -n "$manager" ] && kill -- "-$manager" 2>/dev/null || true
-  wait_gone "Documents" 10 || true
+  manager="" session_bus=""
+  prepare_user "$fm"
+  if start_manager "$fm"; then
+    try_menus || true
+    try_encrypt || true
+    try_decrypt || true
+    try_view || true
+    try_wipe || true
+  fi
+  stop_manager
 done
 echo "Screenshots are in $out"
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed" >&2; exit 1; }

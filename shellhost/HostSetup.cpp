@@ -15,7 +15,7 @@ std::string findInstalledModule()
     namespace fs = std::filesystem;
     const fs::path folder = programFolder();
     std::error_code ec;
-    for (const fs::path& candidate : {folder / "../lib/velk/VelkMenu.so", folder / "../ShellExt/VelkMenu.so"})
+    for (const fs::path& candidate : {folder / ".." / VELK_MODULE_INSTALL_DIR / "VelkMenu.so", folder / "../ShellExt/VelkMenu.so"})
         if (fs::is_regular_file(candidate, ec))
             return fs::weakly_canonical(candidate, ec).string();
     return {};
@@ -25,7 +25,7 @@ int runSetup(const std::string& modulePath)
 {
     if (modulePath.empty()) {
         std::fputs("velk-shell: VelkMenu.so was not found beside velk-shell "
-                   "(../lib/velk/ or ../ShellExt/)\n",
+                   "(../" VELK_MODULE_INSTALL_DIR "/ or ../ShellExt/)\n",
                    stderr);
         return 1;
     }

@@ -8,7 +8,7 @@ namespace velk::shellhost {
 inline constexpr const char* kEncryptedExtensionKey = ".velf";
 inline constexpr const char* kEncryptedFileClass = "VELK";
 
-/// VelkMenu.so of this installation: lib/velk/ beside bin/ once installed,
+/// VelkMenu.so of this installation: lib/<architecture>/velk/ beside bin/ once installed,
 /// ShellExt/ in the build tree. Empty when neither exists.
 std::string findInstalledModule();
 

@@ -51,6 +51,7 @@ const std::string kUsage = std::string(
     "  --register MODULE       load a module and call its DllRegisterServer\n"
     "  --unregister MODULE     load it and call its DllUnregisterServer\n"
     "  --help                  show this text\n"
+    "  --version               print the version\n"
     "\n"
     "Handlers are found in the registry as Explorer finds them: those of every file\n"
     "(*\\shellex\\ContextMenuHandlers), and those of the files' class when all the files\n"
@@ -176,12 +177,14 @@ int invokeEntry(int argc, char** argv, const std::string& text,
         std::fprintf(stderr, "velk-shell: \"%s\" is not offered for these files; offered:%s\n",
                      text.c_str(), offered.empty() ? " nothing" : offered.c_str());
         if (!velk::isShellIntegrationActive()) {
-            // A file manager that read its actions before they were removed still
-            // shows them until it is restarted.
+            // The entries an installation carries (Dolphin, Nemo) are there for every
+            // user; and a file manager that read its actions before they were removed
+            // still shows them until it is restarted.
             std::fputs("velk-shell: VELK's shell integration is switched off\n", stderr);
-            warnUser("\"" + text + "\" is no longer available: VELK's shell integration was "
-                     "switched off.\n\nSwitch it on again in VELK's Options, or restart the file "
-                     "manager to remove the entry (Thunar: thunar -q).");
+            warnUser("\"" + text + "\" is not available: VELK's shell integration is switched "
+                     "off.\n\nSwitch it on in VELK's Options (Shell Integration Active). A file "
+                     "manager that still shows the entry after it was switched off drops it when "
+                     "restarted (Thunar: thunar -q).");
             return kExitFailed;
         }
         warnUser("\"" + text + "\" is not offered for the selected files."
@@ -250,6 +253,10 @@ int main(int argc, char** argv)
     const std::string first = argc > 1 ? argv[1] : "";
     if (argc == 2 && (first == "--help" || first == "-h")) {
         std::fputs(kUsage.c_str(), stdout);
+        return kExitOk;
+    }
+    if (argc == 2 && first == "--version") {
+        std::puts("velk-shell " VELK_VERSION);
         return kExitOk;
     }
     if (argc == 3 && (first == "--register" || first == "--unregister"))

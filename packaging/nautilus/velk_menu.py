@@ -41,6 +41,31 @@ DESCRIPTIONS = {
 }
 
 
+# The first lines of every file VELK's shell integration writes.
+MARKER = "Written by VELK's shell integration"
+
+
+def retire_scripts():
+    """Removes the Scripts entries that VELK's integration wrote for Nautilus while
+    its Python extension interface was missing: this extension now serves, and the
+    entries would show twice. Only files carrying VELK's marker are removed."""
+    if EXTENSIONS_FOLDER != "nautilus-python":
+        return
+    data = os.environ.get("XDG_DATA_HOME") or os.path.join(os.path.expanduser("~"), ".local", "share")
+    folder = os.path.join(data, "nautilus", "scripts")
+    for text in DESCRIPTIONS:
+        path = os.path.join(folder, text)
+        try:
+            if os.path.islink(path) or not os.path.isfile(path):
+                continue
+            with open(path, encoding="utf-8", errors="replace") as script:
+                head = [script.readline() for _ in range(3)]
+            if any(MARKER in line for line in head):
+                os.remove(path)
+        except OSError:
+            pass
+
+
 def user_copy_path():
     data = os.environ.get("XDG_DATA_HOME") or os.path.join(os.path.expanduser("~"), ".local", "share")
     return os.path.join(data, EXTENSIONS_FOLDER, "extensions", "velk_menu_user.py")
@@ -100,6 +125,7 @@ class _VelkMenu:
         files = args[-1]
         if not files or not this_copy_serves():
             return []
+        retire_scripts()
         shell = velk_shell()
         paths = selected_paths(files)
         if not shell or not paths:

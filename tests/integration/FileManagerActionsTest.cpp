@@ -6,6 +6,7 @@
 
 #include "integration/ActionQuoting.h"
 #include "integration/FileManagerActions.h"
+#include "integration/InstalledPieces.h"
 #include "integration/IntegrationSwitch.h"
 #include "integration/ModuleSetup.h"
 #include "integration/ShellIntegration.h"
@@ -53,9 +54,9 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
-// Thunar's command as Thunar runs it: %F replaced by the quoted paths, the line split
-// as a shell splits it.
-std::vector<std::string> runThunarCommand(const std::string& command, const std::vector<std::string>& files)
+// Thunar's command as Thunar runs it: %F replaced by the quoted paths, the line run
+// by /bin/sh -c.
+ProcessResult runThunarCommandFully(const std::string& command, const std::vector<std::string>& files)
 {
     std::string quoted;
     for (const std::string& f : files) {
@@ -64,13 +65,14 @@ std::vector<std::string> runThunarCommand(const std::string& command, const std:
         g_free(q);
     }
     std::string line = command;
+    EXPECT_NE(line.find(" %F"), std::string::npos) << line;
     line.replace(line.find(" %F"), 3, quoted);
-    gint argc = 0;
-    gchar** argv = nullptr;
-    EXPECT_TRUE(g_shell_parse_argv(line.c_str(), &argc, &argv, nullptr));
-    std::vector<std::string> args(argv, argv + argc);
-    g_strfreev(argv);
-    return lines(runProcess(args).out);
+    return runProcess({"/bin/sh", "-c", line});
+}
+
+std::vector<std::string> runThunarCommand(const std::string& command, const std::vector<std::string>& files)
+{
+    return lines(runThunarCommandFully(command, files).out);
 }
 
 struct ThunarAction {
@@ -268,6 +270,86 @@ TEST_F(FileManagerActionsTest, NoActionServesFoldersAndEveryDescriptionSaysVelk)
               std::string::npos);
 }
 
+// The actions that only a user's own file can carry (Thunar's, Nautilus's scripts)
+// stay when VELK is removed: chosen then, they say so in a window, with whichever
+// dialog tool the desktop has, and fail.
+TEST_F(FileManagerActionsTest, AnEntryLeftBehindSaysInAWindowThatVelkIsNotInstalled)
+{
+    const std::string gone = makeTempFolder("removed") + "velk-shell";
+    ASSERT_TRUE(writeFileManagerActions(gone, NautilusActions::Scripts).empty());
+    bool wellFormed = false;
+    const std::vector<ThunarAction> actions = readThunarActions(wellFormed);
+    ASSERT_EQ(actions.size(), std::size(kActionEntries));
+    const std::string script = std::string(std::getenv("XDG_DATA_HOME")) + "/nautilus/scripts/Wipe using VELK";
+    const std::string savedPath = std::getenv("PATH");
+
+    for (const char* tool : {"zenity", "kdialog", "xmessage", "notify-send"}) {
+        SCOPED_TRACE(tool);
+        // The only dialog tool on the path records what it was asked to show.
+        const std::string bin = makeTempFolder("bin");
+        writeFile(bin + tool, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$0.shown\"\n");
+        ::chmod((bin + tool).c_str(), 0755);
+        setenv("PATH", bin.c_str(), 1);
+        const ProcessResult thunar = runThunarCommandFully(actions[0].command, {"/tmp/a.txt"});
+        const ProcessResult nautilus = runProcess({script, "/tmp/a.txt"});
+        setenv("PATH", savedPath.c_str(), 1);
+
+        EXPECT_EQ(thunar.exitCode, 1) << thunar.err;
+        EXPECT_EQ(nautilus.exitCode, 1) << nautilus.err;
+        const std::string shown = readFile(bin + tool + ".shown");
+        EXPECT_NE(shown.find("VELK is not installed, so \"Encrypt using VELK\" cannot run.\nRemove the "
+                             "entry in Thunar"),
+                  std::string::npos) << shown;
+        EXPECT_NE(shown.find("VELK is not installed, so \"Wipe using VELK\" cannot run.\nRemove the "
+                             "entry by deleting its file"),
+                  std::string::npos) << shown;
+    }
+}
+
+// Where the installation of velk-shell carries a file manager's piece (Dolphin's
+// menus, Nemo's actions, the Nautilus and Caja extension), that piece serves and
+// leaves with the installation: no copy of ours is written, and one left from before
+// is removed. Thunar's actions have no such place.
+TEST_F(FileManagerActionsTest, WhereTheInstallationCarriesAPieceNoCopyOfOursIsWritten)
+{
+    const std::string prefix = makeTempFolder("prefix");
+    const std::string host = prefix + "bin/velk-shell";
+    std::filesystem::create_directories(prefix + "bin");
+    writeFile(host, "#!/bin/sh\n");
+    ::chmod(host.c_str(), 0755);
+    ASSERT_TRUE(writeFileManagerActions(host, NautilusActions::Extension).empty());
+    const std::vector<std::string> before = actionFilePaths(NautilusActions::Extension);
+    for (const std::string& path : before)
+        ASSERT_TRUE(fileExists(path)) << path;
+
+    ASSERT_TRUE(writeInstalledPieces(prefix + "share", host).empty());
+    for (const char* extension : {"nautilus-python", "caja-python"}) {
+        std::filesystem::create_directories(prefix + "share/" + extension + "/extensions");
+        writeFile(prefix + "share/" + extension + "/extensions/velk_menu.py", "# installed\n");
+    }
+    ASSERT_TRUE(writeFileManagerActions(host, NautilusActions::Extension).empty());
+    for (const std::string& path : actionFilePaths())
+        EXPECT_FALSE(fileExists(path)) << path;
+    EXPECT_EQ(countThunarActions(), 4);
+    const std::vector<std::string> status = describeFileManagerActions(host);
+    EXPECT_NE(std::find(status.begin(), status.end(),
+                        "Nemo actions: installed for all users in " + prefix + "share/nemo/actions"),
+              status.end());
+
+    // The installed pieces name velk-shell where it is installed and are nobody's to
+    // remove but the installation's.
+    for (const InstalledPiece& piece : installedPieces(host)) {
+        SCOPED_TRACE(piece.name);
+        const std::string path = prefix + "share/" + piece.name;
+        EXPECT_EQ(readFile(path), piece.bytes);
+        EXPECT_NE(piece.bytes.find(host), std::string::npos);
+        EXPECT_EQ(piece.bytes.find(kMarker), std::string::npos);
+    }
+    ASSERT_TRUE(removeFileManagerActions().empty());
+    EXPECT_TRUE(fileExists(prefix + "share/nemo/actions/velk-encrypt.nemo_action"));
+    EXPECT_EQ(countThunarActions(), 0);
+}
+
 namespace {
 
 // What the Nautilus extension's menu holds for each selection, as the harness
@@ -346,6 +428,29 @@ TEST_F(FileManagerActionsTest, SystemWideNautilusExtensionStepsAsideForTheUsersC
     EXPECT_EQ(rightClick(actionFilePaths().back(), {file}), std::vector<std::string>{kFileItems});
     ASSERT_TRUE(removeFileManagerActions().empty());
     EXPECT_EQ(rightClick(systemCopy, {file}), std::vector<std::string>{kFileItems});
+}
+
+// python3-nautilus installed after the integration was switched on: the extension
+// serves and takes the Scripts entries away, so they never show twice; a script of
+// the same name that VELK did not write stays.
+TEST_F(FileManagerActionsTest, TheExtensionRetiresVelksScriptsOnceItServes)
+{
+    ASSERT_EQ(runProcess({VELK_SHELL, "--setup", VELK_MENU_MODULE}).exitCode, 0);
+    registerShellIntegration("/usr/bin/velk");
+    ASSERT_TRUE(writeFileManagerActions(VELK_SHELL, NautilusActions::Scripts).empty());
+    const std::string scripts = std::string(std::getenv("XDG_DATA_HOME")) + "/nautilus/scripts/";
+    writeFile(scripts + "Wipe using VELK", "#!/bin/sh\n# my own\n");
+    std::string system = readFile(NAUTILUS_EXTENSION);
+    system.replace(system.find("\"@VELK_SHELL@\""), 14, pythonQuote(VELK_SHELL));
+    const std::string systemCopy = makeTempFolder("share") + "velk_menu.py";
+    writeFile(systemCopy, system);
+    const std::string file = makeTempFolder("selection") + "a.txt";
+    writeFile(file, "plain");
+
+    EXPECT_EQ(rightClick(systemCopy, {file}), std::vector<std::string>{kFileItems});
+    for (const ActionEntry& entry : kActionEntries)
+        EXPECT_EQ(fileExists(scripts + entry.text), std::string(entry.text) == "Wipe using VELK")
+            << entry.text;
 }
 
 // Caja loads the same extension from its own folder, whichever way Nautilus gets its

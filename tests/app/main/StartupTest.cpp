@@ -8,6 +8,7 @@
 #include "tests/support/RunProcess.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -58,6 +59,78 @@ TEST(MainProgramStart, AnArgumentOnlyPointsToTheContextMenu)
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
                 std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
                              [](QWidget* w) { return w->isVisible(); }));
+}
+
+namespace {
+
+struct Finished {
+    int exitCode = -1;
+    bool crashed = true;
+    std::string out, err;
+};
+
+// Runs a program where no display can be reached.
+Finished runWithoutDisplay(const char* program, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromLatin1(program), arguments);
+    Finished finished;
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        return finished;
+    }
+    finished.exitCode = process.exitCode();
+    finished.crashed = process.exitStatus() != QProcess::NormalExit;
+    finished.out = process.readAllStandardOutput().toStdString();
+    finished.err = process.readAllStandardError().toStdString();
+    return finished;
+}
+
+} // namespace
+
+// Every program answers --version on standard output, display or not.
+TEST(MainProgramStart, EveryProgramTellsItsVersion)
+{
+    for (const auto& [program, expected] : {std::pair{VELK_PATH, "velk 1.0\n"},
+                                            std::pair{VELK_CLI, "velk-cli 1.0\n"},
+                                            std::pair{VELK_SHELL, "velk-shell 1.0\n"}}) {
+        SCOPED_TRACE(program);
+        const Finished run = runWithoutDisplay(program, {QStringLiteral("--version")});
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// Without a display the program says on standard error what it would have shown and
+// ends by itself, where Qt would abort: a start with arguments as it ends with a
+// display, a plain start as a failure.
+TEST(MainProgramStart, WithoutADisplayTheMessageGoesToStandardError)
+{
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* said;
+    } cases[] = {
+        {{QStringLiteral("--help")}, 0, "Please select an action by right-clicking on file.\n"},
+        {{QStringLiteral("/tmp/notes.txt.velf")}, 0,
+         "Please select an action by right-clicking on file.\n"},
+        {{}, 1, "velk: no display could be opened"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Finished run = runWithoutDisplay(VELK_PATH, c.arguments);
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err.substr(0, std::strlen(c.said)), c.said) << "Qt's complaints are not shown";
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 TEST(MainProgramStart, ASecondStartRaisesTheFirstInstanceAndEnds)
