@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
+#include <ostream>
 #include <sys/stat.h>
 #include <sstream>
 #include <unistd.h>
@@ -48,6 +49,12 @@ struct LoopCase {
     bool reaches;
     std::optional<bool> markersLeft; ///< what the image holds afterwards, where that is certain
 };
+
+// Names the case in test lists, instead of its bytes.
+void PrintTo(const LoopCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // Unmounts what it mounted, whatever the test's end.
 class Mounted {
