@@ -5,6 +5,7 @@
 #include "batch/FileBatch.h"
 #include "batch/OneFileProcedures.h"
 #include "batch/SourceWipe.h"
+#include "batch/UncheckedFiles.h"
 #include "batch/ViewCopy.h"
 #include "config/Config.h"
 #include "keys/Keys_Manag.h"
@@ -130,8 +131,9 @@ void ShellCommand::DecryptSelection()
     if (batch.stopped())
         return;
     failures.report(m_owner);
+    UncheckedFiles(batch.unchecked()).report(m_owner);
     CancelledFiles(batch.cancelled()).report(m_progress.get());
-    OfferSourceWipe(m_progress.get(), batch.job(), batch.succeeded(), m_files.size());
+    OfferSourceWipe(m_progress.get(), batch.job(), batch.provenSucceeded(), m_files.size());
 }
 
 void ShellCommand::ViewSelection()
