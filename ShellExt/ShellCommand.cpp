@@ -5,6 +5,7 @@
 #include "batch/FileBatch.h"
 #include "batch/OneFileProcedures.h"
 #include "batch/SourceWipe.h"
+#include "batch/UncheckedFiles.h"
 #include "batch/ViewCopy.h"
 #include "config/Config.h"
 #include "keys/Keys_Manag.h"
@@ -135,9 +136,10 @@ bool ShellCommand::DecryptSelection()
     if (batch.stopped())
         return false;
     failures.report(m_owner);
+    UncheckedFiles(batch.unchecked()).report(m_owner);
     CancelledFiles(batch.cancelled()).report(m_progress.get());
     const bool originalsWiped =
-        OfferSourceWipe(m_progress.get(), batch.job(), batch.succeeded(), m_files.size());
+        OfferSourceWipe(m_progress.get(), batch.job(), batch.provenSucceeded(), m_files.size());
     return batch.failedCount() == 0 && originalsWiped;
 }
 

@@ -10,6 +10,7 @@
 #include "batch/FileBatch.h"
 #include "batch/OneFileProcedures.h"
 #include "batch/SourceWipe.h"
+#include "batch/UncheckedFiles.h"
 #include "batch/ViewCopy.h"
 #include "platform/launch/Launcher.h"
 #include "platform/progress/ProgressState.h"
@@ -84,8 +85,9 @@ void BatchCommands::encryptOrDecrypt(bool encrypting)
     if (batch.stopped())
         return; // the program ends: no further file, no question
     failures.report(m_windows.main);
+    UncheckedFiles(batch.unchecked()).report(m_windows.main);
     CancelledFiles(batch.cancelled()).report(m_windows.progress);
-    OfferSourceWipe(m_windows.progress, batch.job(), batch.succeeded(), files.size());
+    OfferSourceWipe(m_windows.progress, batch.job(), batch.provenSucceeded(), files.size());
 }
 
 void BatchCommands::wipe()

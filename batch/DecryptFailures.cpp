@@ -1,14 +1,48 @@
 #include "DecryptFailures.h"
 
+#include "cipher/file/VerifyOneFile.h"
+#include "config/Config.h"
+#include "keystore/KeysFile.h"
 #include "platform/ui/MessageBox.h"
 
 namespace velk {
+
+std::string openingKeyText(const std::string& path, const std::string& keysPath)
+{
+    if (keysPath.empty())
+        return {};
+    KeyStore store;
+    std::uint32_t counter = 0;
+    if (LoadKeysFile(keysPath, store, counter) != KeysFileOutcome::Loaded)
+        return {};
+    std::vector<FileKey> keys;
+    for (const KeyRecord& record : store)
+        keys.push_back({record.Algorithm, record.KeyBytes});
+    std::string text;
+    if (const auto index = keyCheckMatch(path, keys)) {
+        const KeyRecord& record = store[*index];
+        text = "key " + formatKeyId(record.KeyId);
+        const std::string comment = fieldText(record.Comment, sizeof record.Comment);
+        if (!comment.empty())
+            text += " (" + comment + ")";
+        text += " of the current keys file opens it";
+    }
+    FreeKeyStore(store);
+    return text;
+}
 
 void DecryptFailures::note(const std::string& path, const FileFailure& failure)
 {
     if (failure.reason == FileFailure::Reason::Declined || failure.reason == FileFailure::Reason::Cancelled)
         return;
-    m_files.emplace_back(path, describeFileFailure(failure));
+    std::string reason = describeFileFailure(failure);
+    if (failure.reason == FileFailure::Reason::WrongKey) {
+        if (const std::string opening = openingKeyText(path, fieldText(Config.CurrentKeysPath,
+                                                                        sizeof Config.CurrentKeysPath));
+            !opening.empty())
+            reason += "; " + opening;
+    }
+    m_files.emplace_back(path, reason);
 }
 
 void DecryptFailures::report(QWidget* owner) const

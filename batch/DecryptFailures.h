@@ -10,13 +10,19 @@ class QWidget;
 
 namespace velk {
 
+/// "key 0x05 (comment) of the current keys file opens it" for the key of the keys
+/// file `keysPath` whose key-check value `path` carries; empty when none does, the
+/// file has none, or the keys file cannot be read.
+std::string openingKeyText(const std::string& path, const std::string& keysPath);
+
 /// The files of one Decrypt or View batch that were not decrypted, and why, so
 /// that the batch ends with one message about them all rather than a box per file.
 class DecryptFailures {
 public:
     /// After the decryption of `path` failed with `failure`: notes it with its
     /// reason, unless the user chose that outcome (kept an existing output or
-    /// cancelled).
+    /// cancelled). For a wrong key it names the key of the current keys file
+    /// (Config) that opens the file, when the file's key-check value names one.
     void note(const std::string& path, const FileFailure& failure);
     /// The files noted so far.
     const std::vector<std::pair<std::string, std::string>>& files() const { return m_files; }

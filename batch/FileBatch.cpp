@@ -1,5 +1,7 @@
 #include "FileBatch.h"
 
+#include <algorithm>
+
 namespace velk {
 
 FileBatch::FileBatch(const FileJob& job, const FileKey& key) : m_job(job), m_key(key) {}
@@ -16,6 +18,8 @@ void FileBatch::run(const std::vector<std::string>& files, const Step& step, con
         const bool stopping = m_job.abort.stopped();
         if (outcome.succeeded()) {
             m_succeeded.push_back(path);
+            if (outcome.unchecked)
+                m_unchecked.push_back(path);
         } else {
             ++m_failed;
             if (outcome.failure.reason == Reason::Cancelled && !stopping)
@@ -33,6 +37,15 @@ void FileBatch::run(const std::vector<std::string>& files, const Step& step, con
             return;
         }
     }
+}
+
+std::vector<std::string> FileBatch::provenSucceeded() const
+{
+    std::vector<std::string> proven;
+    for (const std::string& path : m_succeeded)
+        if (std::find(m_unchecked.begin(), m_unchecked.end(), path) == m_unchecked.end())
+            proven.push_back(path);
+    return proven;
 }
 
 FileOutcome FileBatch::encrypt(const std::string& path) const

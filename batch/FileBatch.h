@@ -39,6 +39,11 @@ public:
 
     /// The files that succeeded, in order.
     const std::vector<std::string>& succeeded() const { return m_succeeded; }
+    /// The decrypted files that carry no check value (FileOutcome::unchecked), in order.
+    const std::vector<std::string>& unchecked() const { return m_unchecked; }
+    /// The files that succeeded without doubt: succeeded() without unchecked(). A
+    /// file whose wrong key or change cannot be told is never offered for wiping.
+    std::vector<std::string> provenSucceeded() const;
     /// How many files failed.
     std::size_t failedCount() const { return m_failed; }
     /// The files the user cancelled with the progress window's Cancel (a stop
@@ -60,6 +65,7 @@ private:
     FileJob m_job;
     FileKey m_key;
     std::vector<std::string> m_succeeded;
+    std::vector<std::string> m_unchecked;
     std::vector<std::string> m_cancelled;
     std::vector<std::string> m_partlyWiped;
     std::vector<std::string> m_oldContentsRemain;

@@ -2,6 +2,7 @@
 
 #include "FileBatch.h"
 #include "SourceWipe.h"
+#include "UncheckedFiles.h"
 
 #include "platform/files/ViewCopyFolder.h"
 #include "platform/launch/Launcher.h"
@@ -95,6 +96,8 @@ FileOutcome ViewEncryptedFile(const ViewOwners& owners, const FileBatch& batch, 
     display.hideDisplay();
     if (settleBeforeViewer)
         display.processEvents();
+    if (decrypted.unchecked)
+        showMessage(owners.window, UncheckedFiles::viewText(path), kAppTitle, MB_ICONWARNING);
     showViewCopy(owners.window, copy);
     if (const FileOutcome wiped = batch.wipe(copy); !wiped.succeeded()) {
         showMessage(owners.progress, notDeletedText(copy, wiped.failure), kAppTitle, MB_ICONERROR);

@@ -9,6 +9,8 @@ namespace velk::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+/// verify: no file failed, but of some VELK cannot tell a wrong key or a change.
+inline constexpr int kExitCannotTell = 2;
 /// Added to the number of a signal that stopped the work.
 inline constexpr int kExitSignalBase = 128;
 

@@ -6,6 +6,7 @@
 #include "config/Config.h"
 #include "batch/FileBatch.h"
 #include "batch/OneFileProcedures.h"
+#include "cipher/file/VelfFormat.h"
 #include "keystore/KeysFile.h"
 #include "platform/paths/Paths.h"
 #include "platform/secure/SecureObject.h"
@@ -23,7 +24,7 @@ namespace {
 const char* const kFileUsage =
     "usage: velk-cli encrypt [OPTIONS] FILE...\n"
     "       velk-cli decrypt [OPTIONS] FILE...\n"
-    "       velk-cli verify [--keys PATH --key ID] FILE...\n"
+    "       velk-cli verify [--keys PATH [--key ID]] FILE...\n"
     "       velk-cli wipe FILE...\n"
     "\n"
     "encrypt writes FILE.velf beside each file; decrypt writes each FILE.velf back\n"
@@ -55,12 +56,16 @@ const char* const kFileUsage =
     "A signal that comes after the last file was finished changes nothing.\n"
     "\n"
     "verify prints \"intact\" for a file whose check value matches (the key opens it\n"
-    "and no byte changed), and \"no check value\" for a file written by another\n"
-    "program or an older VELK, for which only a wrong key that spoils the padded\n"
-    "last block can be seen.\n"
+    "and no byte changed), and \"cannot tell\" for a file without a check value\n"
+    "(written by another program or an older VELK), for which only a wrong key that\n"
+    "spoils the padded last block can be seen. With --keys and no --key, verify\n"
+    "names for each file the key of that keys file that opens it, or says that none\n"
+    "does. decrypt warns of each file without a check value: a wrong key or a change\n"
+    "cannot be told.\n"
     "\n"
-    "Exit status: 0 when every file succeeded, 1 when any failed, 2 for usage errors,\n"
-    "128 + N when stopped by signal N before every file was finished.\n";
+    "Exit status: 0 when every file succeeded, 1 when any failed, 2 for usage errors\n"
+    "and, for verify, when no file failed but some could not be told; 128 + N when\n"
+    "stopped by signal N before every file was finished.\n";
 
 struct FileOptions {
     std::optional<std::string> keysPath;
@@ -70,8 +75,8 @@ struct FileOptions {
     std::vector<std::string> files;
 };
 
-// Fills `options`; false for a usage error (reported).
-bool parseOptions(const std::vector<std::string>& args, FileOptions& options)
+// Fills `options`; false for a usage error (reported). verify takes --keys alone.
+bool parseOptions(const std::string& command, const std::vector<std::string>& args, FileOptions& options)
 {
     bool filesOnly = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -97,7 +102,8 @@ bool parseOptions(const std::vector<std::string>& args, FileOptions& options)
             return false;
         }
     }
-    if (options.keysPath.has_value() != options.keyId.has_value()) {
+    const bool everyKey = command == "verify" && options.keysPath && !options.keyId;
+    if (options.keysPath.has_value() != options.keyId.has_value() && !everyKey) {
         std::fputs("velk-cli: --keys and --key go together\n", stderr);
         return false;
     }
@@ -149,6 +155,23 @@ bool loadKey(const FileOptions& options)
     return false;
 }
 
+// Reads every key of the keys file at `path` into `store`; false (reported) when
+// it holds none or cannot be read.
+bool loadKeys(const std::string& path, KeyStore& store)
+{
+    std::uint32_t counter = 0;
+    const KeysFileOutcome outcome = LoadKeysFile(expandHome(path), store, counter);
+    if (outcome == KeysFileOutcome::Loaded)
+        return true;
+    if (outcome == KeysFileOutcome::NoRecords)
+        std::fprintf(stderr, "velk-cli: no keys in %s\n", terminalText(path).c_str());
+    else if (outcome == KeysFileOutcome::CannotOpen)
+        std::fprintf(stderr, "velk-cli: cannot open keys file %s\n", terminalText(path).c_str());
+    else
+        std::fprintf(stderr, "%s\n", terminalText(keysFileCorruptionText(outcome, path)).c_str());
+    return false;
+}
+
 std::string absolutePath(const std::string& path)
 {
     if (!path.empty() && path[0] == '/')
@@ -157,8 +180,22 @@ std::string absolutePath(const std::string& path)
     return std::filesystem::absolute(path, ignored).string();
 }
 
+// "key 0x03 (comment)".
+std::string keyName(const KeyRecord& record)
+{
+    std::string name = "key " + formatKeyId(record.KeyId);
+    const std::string comment = fieldText(record.Comment, sizeof record.Comment);
+    return comment.empty() ? name : name + " (" + comment + ")";
+}
+
+// What verify found of the files, for the exit status and the messages.
+struct VerifyTally {
+    bool cannotTell = false;
+    std::string failureText; ///< of the last file, when it says more than its reason
+};
+
 // Verification says something of every file, success included.
-FileOutcome verifyOneFile(const FileBatch& batch, const std::string& path)
+FileOutcome verifyOneFile(const FileBatch& batch, const std::string& path, VerifyTally& tally)
 {
     FileOutcome outcome;
     switch (verifyFile(path, batch.key(), batch.job().abort, outcome.failure)) {
@@ -166,8 +203,10 @@ FileOutcome verifyOneFile(const FileBatch& batch, const std::string& path)
         std::printf("%s: intact\n", terminalText(path).c_str());
         return outcome;
     case VerifyResult::Unchecked:
-        std::printf("%s: no check value (written by another program or an older VELK); "
-                    "the key is not refuted, damage cannot be told\n", terminalText(path).c_str());
+        std::printf("%s: cannot tell: no check value (written by another program or an older VELK); "
+                    "the key is not refuted, but neither a wrong key nor a change can be told\n",
+                    terminalText(path).c_str());
+        tally.cannotTell = true;
         return outcome;
     case VerifyResult::Failed:
         break;
@@ -176,14 +215,54 @@ FileOutcome verifyOneFile(const FileBatch& batch, const std::string& path)
     return outcome;
 }
 
-FileOutcome runOnFile(const FileBatch& batch, const std::string& command, const std::string& path)
+// verify --keys PATH without --key: which key of the file opens each file.
+FileOutcome findKeyOfFile(const FileBatch& batch, const KeyStore& store, const std::string& keysPath,
+                          const std::string& path, VerifyTally& tally)
+{
+    std::vector<FileKey> keys;
+    for (const KeyRecord& record : store)
+        keys.push_back({record.Algorithm, record.KeyBytes});
+    FileOutcome outcome;
+    const KeySearch found = findOpeningKey(path, keys, batch.job().abort, outcome.failure);
+    switch (found.result) {
+    case VerifyResult::Intact:
+        std::printf("%s: intact, opened by %s\n", terminalText(path).c_str(),
+                    terminalText(keyName(store[*found.key])).c_str());
+        return outcome;
+    case VerifyResult::Unchecked:
+        std::printf("%s: cannot tell: no check value (written by another program or an older VELK), "
+                    "so no key can be named\n", terminalText(path).c_str());
+        tally.cannotTell = true;
+        return outcome;
+    case VerifyResult::Failed:
+        break;
+    }
+    outcome.result = 1;
+    if (found.key)
+        tally.failureText = keyName(store[*found.key]) + " opens it, but the file was changed";
+    else if (outcome.failure.reason == FileFailure::Reason::WrongKey)
+        tally.failureText = "no key of " + keysPath + " opens it" +
+                            (found.checkVersion == velf::kCheckVersion ? "" : ", or the file was changed");
+    return outcome;
+}
+
+// What one command does to one file; verify with a keys file but no key
+// (`store` not null) searches that file's keys.
+FileOutcome runOnFile(const FileBatch& batch, const std::string& command, const std::string& path,
+                      const KeyStore* store, const std::string& keysPath, VerifyTally& tally)
 {
     if (command == "verify")
-        return verifyOneFile(batch, path);
+        return store ? findKeyOfFile(batch, *store, keysPath, path, tally) : verifyOneFile(batch, path, tally);
     if (command == "encrypt")
         return batch.encrypt(path);
-    if (command == "decrypt")
-        return batch.decrypt(path, DecryptBeside);
+    if (command == "decrypt") {
+        FileOutcome outcome = batch.decrypt(path, DecryptBeside);
+        if (outcome.unchecked)
+            std::fprintf(stderr, "velk-cli: %s: warning: no check value (written by another program or "
+                                 "an older VELK): VELK cannot tell a wrong key or a change\n",
+                         terminalText(path).c_str());
+        return outcome;
+    }
     return batch.wipe(path);
 }
 
@@ -213,7 +292,7 @@ const char* failureText(const std::string& command, const FileFailure& failure)
 int runFileCommand(const std::string& command, const std::vector<std::string>& args)
 {
     FileOptions options;
-    if (!parseOptions(args, options)) {
+    if (!parseOptions(command, args, options)) {
         std::fputs(kFileUsage, stderr);
         return kExitUsage;
     }
@@ -230,7 +309,12 @@ int runFileCommand(const std::string& command, const std::vector<std::string>& a
     }
 
     TerminalMessageBox messages(options.answer);
-    if (command != "wipe" && !loadKey(options)) {
+    // verify --keys PATH alone searches every key of that file.
+    KeyStore store;
+    const bool everyKey = options.keysPath && !options.keyId;
+    if (everyKey && !loadKeys(*options.keysPath, store))
+        return kExitFailed;
+    if (command != "wipe" && !everyKey && !loadKey(options)) {
         ClearCurrentKey();
         return kExitFailed;
     }
@@ -244,15 +328,26 @@ int runFileCommand(const std::string& command, const std::vector<std::string>& a
     for (const std::string& file : options.files)
         paths.push_back(absolutePath(file));
     int exitCode = kExitOk;
+    VerifyTally tally;
     batch.run(
-        paths, [&](const std::string& path) { return runOnFile(batch, command, path); },
+        paths,
+        [&](const std::string& path) {
+            tally.failureText.clear();
+            return runOnFile(batch, command, path, everyKey ? &store : nullptr,
+                             options.keysPath.value_or(""), tally);
+        },
         [&](const std::string& path, const FileOutcome& outcome) {
             if (outcome.succeeded())
                 return;
+            const std::string reason =
+                tally.failureText.empty() ? describeFileFailure(outcome.failure) : tally.failureText;
             std::fprintf(stderr, "velk-cli: %s: %s: %s\n", terminalText(path).c_str(),
-                         failureText(command, outcome.failure), describeFileFailure(outcome.failure).c_str());
+                         failureText(command, outcome.failure), terminalText(reason).c_str());
             exitCode = kExitFailed;
         });
+    FreeKeyStore(store);
+    if (exitCode == kExitOk && tally.cannotTell)
+        exitCode = kExitCannotTell;
     // A signal during the last file's final flush came after its work was done:
     // what finished is reported as finished, and nothing was stopped.
     if (batch.unfinished()) {

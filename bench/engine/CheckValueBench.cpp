@@ -1,9 +1,9 @@
 // What the check value costs next to the cipher, on one core, chunk by chunk as
 // the engine's workers meet them (256 KiB): DES and Triple DES encryption of a
-// chunk, and the check value's HMAC-SHA-256 over it. CheckValueShare alternates
-// a Triple DES chunk and the check value over it and reports the processor time
-// of the second over the first (hmac/3des), so that both run under the same load;
-// the check value cannot cost less than that share of a Triple DES run.
+// chunk, and the check value over it, its Poly1305 tag (version 2) and the earlier
+// HMAC-SHA-256 (version 1). CheckValueShare alternates a Triple DES chunk and each
+// tag over it and reports the processor time of the tag over the cipher's
+// (tag/3des), so that both run under the same load.
 #include "cipher/block/BlockCipher.h"
 #include "cipher/file/CheckValue.h"
 #include "cipher/file/WorkBuffer.h"
@@ -53,21 +53,24 @@ void cipherChunks(benchmark::State& state, std::uint32_t algorithm)
 void DesChunk(benchmark::State& state) { cipherChunks(state, 0); }
 void TripleDesChunk(benchmark::State& state) { cipherChunks(state, 1); }
 
-void CheckValueChunk(benchmark::State& state)
+void checkValueChunks(benchmark::State& state, std::uint8_t version)
 {
-    velk::CheckValue check(1, kKeyBytes, kSalt);
+    velk::CheckValue check(version, 1, kKeyBytes, kSalt);
     const std::vector<std::uint8_t> chunk = randomChunk();
     for (auto _ : state)
         check.addCipherBlocks(chunk.data(), kChunk);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kChunk));
     if (!check.ready())
-        state.SkipWithError("libcrypto could not set up the HMAC");
+        state.SkipWithError("libcrypto could not set up the MAC");
 }
 
-void CheckValueShare(benchmark::State& state)
+void Poly1305Chunk(benchmark::State& state) { checkValueChunks(state, velk::velf::kCheckVersion); }
+void HmacChunk(benchmark::State& state) { checkValueChunks(state, velk::velf::kCheckVersionHmac); }
+
+void checkValueShare(benchmark::State& state, std::uint8_t version)
 {
     auto cipher = velk::makeBlockCipher(1, kKeyBytes);
-    velk::CheckValue check(1, kKeyBytes, kSalt);
+    velk::CheckValue check(version, 1, kKeyBytes, kSalt);
     std::vector<std::uint8_t> chunk = randomChunk();
     double cipherSeconds = 0;
     double checkSeconds = 0;
@@ -80,14 +83,19 @@ void CheckValueShare(benchmark::State& state)
         cipherSeconds += ciphered - start;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kChunk));
-    state.counters["hmac/3des"] = checkSeconds / cipherSeconds;
+    state.counters["tag/3des"] = checkSeconds / cipherSeconds;
     cipher->clear();
 }
 
+void Poly1305Share(benchmark::State& state) { checkValueShare(state, velk::velf::kCheckVersion); }
+void HmacShare(benchmark::State& state) { checkValueShare(state, velk::velf::kCheckVersionHmac); }
+
 BENCHMARK(DesChunk);
 BENCHMARK(TripleDesChunk);
-BENCHMARK(CheckValueChunk);
-BENCHMARK(CheckValueShare)->MinTime(2.0);
+BENCHMARK(Poly1305Chunk);
+BENCHMARK(HmacChunk);
+BENCHMARK(Poly1305Share)->MinTime(2.0);
+BENCHMARK(HmacShare)->MinTime(2.0);
 
 } // namespace
 

@@ -21,6 +21,12 @@
 # velk-cli's encrypt and decrypt too, in turn with this one in every round, and
 # prints the processor time (user + system, least of the rounds) of each and
 # their ratio: what a change costs, measured under the same load.
+# The check value's cost: encryption and decryption of a TAG_MIB file (default the
+# CIPHER_MIB) through the engine (velk_engine_run) with the version-2 tag (Poly1305),
+# with the HMAC-SHA-256 of version 1 and with no tag, DES and Triple DES, for each
+# cipher path in TAG_PATHS (default: every path the processor runs), side by side:
+# the processor time of each (least of the rounds) and what the tag costs over no
+# tag, the version-2 tag's as a share of the HMAC's. Goal: at most 0.25.
 # Usage: bench/engine/run.sh [CIPHER_MIB] [WIPE_MIB] [MEMORY_MIB] (0 leaves a part out)
 set -euo pipefail
 
@@ -31,9 +37,10 @@ wipe_mib="${2:-64}"
 memory_mib="${3:-1024}"
 rounds="${ROUNDS:-3}"
 
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target velk-cli >/dev/null
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELK_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --target velk-cli velk_engine_run >/dev/null
 cli="$build/cli/velk-cli"
+engine_run="$build/bench/engine/velk_engine_run"
 baseline="${BASELINE_CLI:-}"
 [ -z "$baseline" ] || [ -x "$baseline" ] || { echo "BASELINE_CLI is not an executable: $baseline"; exit 1; }
 
@@ -141,6 +148,44 @@ for cipher_case in "DES 1" "3DES 2"; do
   fi
   [ "$name" = 3DES ] && { best_3des_enc=$best_enc; best_3des_copy=$best_enc_copy; }
 done
+
+# The check value's cost, side by side: the version-2 tag, the HMAC, no tag.
+tag_mib="${TAG_MIB:-$cipher_mib}"
+cpu_seconds() { # processor time (user + system) of a command
+  /usr/bin/time -f "%U %S" -o "$work/time.txt" "$@" >/dev/null 2>&1 || { echo "FAILED: $*" >&2; exit 1; }
+  awk '{ printf "%.3f", $1 + $2 }' "$work/time.txt"
+}
+if [ "$tag_mib" -gt 0 ]; then
+  paths="${TAG_PATHS:-portable sse2 $(grep -qw avx2 /proc/cpuinfo && echo avx2) $(grep -qw avx512bw /proc/cpuinfo && echo avx512)}"
+  head -c $((tag_mib * 1024 * 1024)) /dev/urandom > "$work/tag.bin"
+  cp "$work/tag.bin" "$work/tag.orig"
+  echo "check value: ${tag_mib} MiB through the engine, processor time (user + system), least of $rounds rounds"
+  printf '  %-8s %-4s %-7s %8s %8s %8s  %s\n' path cipher way v2 hmac none "(v2 - none) / (hmac - none)"
+  for path in $paths; do
+    for cipher_case in "DES 1" "3DES 2"; do
+      read -r name id <<< "$cipher_case"
+      declare -A enc=() dec=()
+      for ((round = 1; round <= rounds; round++)); do
+        for tag in v2 hmac none; do
+          prepare "$work/tag.bin" "$work/tag.bin.velf"
+          t=$(VELK_CIPHER_PATH=$path cpu_seconds "$engine_run" encrypt "$work/keys.velk" "$id" "$tag" "$work/tag.bin")
+          enc[$tag]=$(least "$t" "${enc[$tag]:-}")
+          prepare "$work/tag.bin.velf" "$work/tag.bin"
+          t=$(VELK_CIPHER_PATH=$path cpu_seconds "$engine_run" decrypt "$work/keys.velk" "$id" "$tag" "$work/tag.bin.velf")
+          dec[$tag]=$(least "$t" "${dec[$tag]:-}")
+          cmp -s "$work/tag.bin" "$work/tag.orig" || { echo "engine $name $tag round trip FAILED"; exit 1; }
+        done
+      done
+      share() { awk -v v="$1" -v h="$2" -v n="$3" 'BEGIN { if (h - n > 0) printf "%.2f", (v - n) / (h - n); else print "-" }'; }
+      printf '  %-8s %-4s %-7s %7ss %7ss %7ss  %s\n' "$path" "$name" encrypt "${enc[v2]}" "${enc[hmac]}" "${enc[none]}" \
+        "$(share "${enc[v2]}" "${enc[hmac]}" "${enc[none]}")"
+      printf '  %-8s %-4s %-7s %7ss %7ss %7ss  %s\n' "$path" "$name" decrypt "${dec[v2]}" "${dec[hmac]}" "${dec[none]}" \
+        "$(share "${dec[v2]}" "${dec[hmac]}" "${dec[none]}")"
+      unset enc dec
+    done
+  done
+  rm -f "$work/tag.bin" "$work/tag.bin.velf" "$work/tag.orig"
+fi
 
 # The processor's limit: the same Triple DES encrypt with both files in memory.
 shm="$(mktemp -d "${TMPFS_DIR:-/dev/shm}/velk-bench-XXXXXX")"

@@ -107,12 +107,14 @@ Outcome ChunkPipeline::runOnCallingThread(std::uint64_t offset)
     ssize_t got = m_input.readFull(current.data(), kWorkChunkBytes);
     while (got > 0) {
         const auto consumed = static_cast<std::size_t>(got);
-        if (!m_work.passInput(offset - start, current.data(), consumed))
+        // Alone on its thread, a chunk handed to the check value is hashed at once.
+        if (!m_work.passInput(offset - start, current.data(), consumed) ||
+            (m_work.keepsInput() && !m_work.waitPassed(offset - start + consumed)))
             return Outcome::Failed;
         const std::size_t length = m_work.prepare(current.data(), consumed);
         for (std::size_t at = 0; at < length; at += kWorkSliceBytes) {
             const std::size_t slice = std::min(kWorkSliceBytes, length - at);
-            m_work.transform(current.data() + at, slice / 8);
+            m_work.transform(current.data() + at, current.data() + at, slice / 8);
             if (m_progress.reportBytes(offset + std::min(at + slice, consumed), total))
                 return Outcome::Aborted;
         }
@@ -123,7 +125,9 @@ Outcome ChunkPipeline::runOnCallingThread(std::uint64_t offset)
         if (following < 0)
             return Outcome::Failed;
         const std::size_t size = m_work.outputLength(current.data(), length, following == 0);
-        if (!m_work.passOutput(written, current.data(), size) || !m_output.write(current.data(), size))
+        if (!m_work.passOutput(written, current.data(), size) ||
+            (!m_work.keepsInput() && !m_work.waitPassed(written + size)) ||
+            !m_output.write(current.data(), size))
             return Outcome::Failed;
         written += size;
         offset += consumed;

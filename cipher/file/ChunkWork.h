@@ -17,8 +17,8 @@ public:
     /// piece to a whole block and returns the bytes to cipher, a multiple of 8 no
     /// larger than the chunk. Only the file's last chunk can have such a piece.
     virtual std::size_t prepare(std::uint8_t* data, std::size_t consumed) = 0;
-    /// Ciphers `blocks` 8-byte blocks in place.
-    virtual void transform(std::uint8_t* data, std::size_t blocks) const = 0;
+    /// Ciphers `blocks` 8-byte blocks from `in` into `out`, which may be `in`.
+    virtual void transform(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const = 0;
     /// Bytes to write of a ciphered chunk of `length` bytes; `last` when no input
     /// follows it.
     virtual std::size_t outputLength(const std::uint8_t* data, std::size_t length,
@@ -26,8 +26,9 @@ public:
 
     /// A chunk's own input bytes before transform(), and the bytes of it that are
     /// written after, each starting `at` bytes into the work's input or output;
-    /// for a check value over the cipher blocks in file order. A call may wait
-    /// for earlier chunks; false when cancel() came first.
+    /// for a check value over the cipher blocks in file order. The bytes handed
+    /// over must stay as they are until waitPassed() passes their end; false when
+    /// cancel() came first.
     virtual bool passInput(std::uint64_t at, const std::uint8_t* data, std::size_t size)
     {
         return (void)at, (void)data, (void)size, true;
@@ -36,6 +37,12 @@ public:
     {
         return (void)at, (void)data, (void)size, true;
     }
+    /// Whether passInput() keeps the input: the pipeline then ciphers each chunk
+    /// into a buffer of its own.
+    virtual bool keepsInput() const { return false; }
+    /// Waits until the bytes handed over before `end` are no longer needed;
+    /// false when cancel() came first.
+    virtual bool waitPassed(std::uint64_t end) { return (void)end, true; }
     /// Ends every wait of passInput() and passOutput(): the run stops or failed.
     virtual void cancel() {}
     /// The run starts again from the first chunk.

@@ -45,16 +45,33 @@ std::uint64_t ChunkWorkers::chunkStart(std::uint64_t index) const
 
 void ChunkWorkers::workLoop()
 {
+    // A chunk's bytes handed to the check value stay as they are until hashed, so
+    // each worker turns through a few buffers and waits for a hash only when it
+    // comes back to a buffer whose bytes are still not hashed.
+    constexpr std::size_t kHeld = 3;
     // Room for the partial blocks on both sides of a chunk.
-    WorkBuffer buffer(kWorkChunkBytes + 2 * kBlock);
-    while (!m_stopping.load(std::memory_order_relaxed)) {
+    WorkBuffer buffers[kHeld] = {WorkBuffer(kWorkChunkBytes + 2 * kBlock), WorkBuffer(kWorkChunkBytes + 2 * kBlock),
+                                 WorkBuffer(kWorkChunkBytes + 2 * kBlock)};
+    WorkBuffer output(m_work.keepsInput() ? kWorkChunkBytes + 2 * kBlock : 0);
+    std::uint64_t handedUntil[kHeld] = {};
+    std::uint64_t lastHanded = 0;
+    for (std::size_t turn = 0; !m_stopping.load(std::memory_order_relaxed); ++turn) {
+        const std::size_t slot = turn % kHeld;
+        if (handedUntil[slot] != 0 && !m_work.waitPassed(handedUntil[slot]))
+            break;
         const std::uint64_t index = m_nextChunk.fetch_add(1);
-        if (index >= m_chunks || !workOn(buffer, index))
-            return;
+        if (index >= m_chunks)
+            break;
+        WorkBuffer& out = m_work.keepsInput() ? output : buffers[slot];
+        if (!workOn(buffers[slot], out, index, handedUntil[slot]))
+            break;
+        lastHanded = std::max(lastHanded, handedUntil[slot]);
     }
+    // The buffers go with this thread: whatever hashes must be done with them.
+    m_work.waitPassed(lastHanded);
 }
 
-bool ChunkWorkers::workOn(WorkBuffer& buffer, std::uint64_t index)
+bool ChunkWorkers::workOn(WorkBuffer& buffer, WorkBuffer& out, std::uint64_t index, std::uint64_t& handedUntil)
 {
     // The chunk's own bytes, [begin, end) of the input; its whole blocks are read
     // and ciphered, so a block cut by a chunk edge is ciphered on both sides (the
@@ -74,21 +91,25 @@ bool ChunkWorkers::workOn(WorkBuffer& buffer, std::uint64_t index)
     const std::size_t own = static_cast<std::size_t>(end - readFrom);
     if (!m_work.passInput(begin, buffer.data() + skip, own - skip))
         return false;
+    if (m_work.keepsInput())
+        handedUntil = end;
     const std::size_t length = m_work.prepare(buffer.data(), consumed);
     for (std::size_t at = 0; at < length; at += kWorkSliceBytes) {
         if (m_stopping.load(std::memory_order_relaxed))
             return false;
         const std::size_t slice = std::min(kWorkSliceBytes, length - at);
-        m_work.transform(buffer.data() + at, slice / 8);
+        m_work.transform(buffer.data() + at, out.data() + at, slice / 8);
         // Progress counts the chunk's own input bytes; the padding of a final
         // piece is none.
         m_doneBytes += std::clamp(at + slice, skip, own) - std::clamp(at, skip, own);
     }
-    const std::size_t upTo = last ? m_work.outputLength(buffer.data(), length, true) : own;
+    const std::size_t upTo = last ? m_work.outputLength(out.data(), length, true) : own;
     const std::size_t size = upTo > skip ? upTo - skip : 0;
-    if (!m_work.passOutput(begin, buffer.data() + skip, size))
+    if (!m_work.passOutput(begin, out.data() + skip, size))
         return false;
-    if (!m_output.writeAt(m_outputStart + begin, buffer.data() + skip, size)) {
+    if (!m_work.keepsInput())
+        handedUntil = begin + size;
+    if (!m_output.writeAt(m_outputStart + begin, out.data() + skip, size)) {
         fail({});
         return false;
     }
@@ -153,7 +174,10 @@ void ChunkWorkers::stop()
     std::lock_guard lock(m_mutex);
     m_stopped = true;
     m_stopping = true;
-    m_work.cancel();
+    // Once every chunk is written every byte was handed over, and the hashing of
+    // the last of them must run to its end.
+    if (m_chunksWritten != m_chunks)
+        m_work.cancel();
     m_statusChanged.notify_all();
     m_flushWanted.notify_all();
 }

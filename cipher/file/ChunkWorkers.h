@@ -58,7 +58,10 @@ private:
 
     /// Where chunk `index` starts, in input bytes after the input's start.
     std::uint64_t chunkStart(std::uint64_t index) const;
-    bool workOn(WorkBuffer& buffer, std::uint64_t index);
+    /// Works on chunk `index`, read into `buffer` and ciphered into `out` (which
+    /// may be `buffer`); `handedUntil` gets the end of what was handed to the
+    /// work's check value from `buffer`.
+    bool workOn(WorkBuffer& buffer, WorkBuffer& out, std::uint64_t index, std::uint64_t& handedUntil);
     void fail(FileFailure inputFailure);
 
     InputFile& m_input;

@@ -7,20 +7,41 @@ namespace velk {
 bool CipherTextTag::add(std::uint64_t at, const std::uint8_t* data, std::size_t size)
 {
     std::unique_lock lock(m_mutex);
-    m_advanced.wait(lock, [&] { return m_cancelled || m_added == at; });
     if (m_cancelled)
         return false;
-    // Hashing under the lock keeps the order; the next worker waits for it anyway.
-    m_value.addCipherBlocks(data, size);
-    m_added += size;
+    if (size == 0)
+        return true;
+    m_waiting.emplace(at, Piece{data, size});
+    if (m_hashing || m_waiting.begin()->first != m_added)
+        return true; // whoever hashes, or hands in the bytes before these, takes them
+    m_hashing = true;
+    while (!m_cancelled && !m_waiting.empty() && m_waiting.begin()->first == m_added) {
+        const Piece piece = m_waiting.begin()->second;
+        m_waiting.erase(m_waiting.begin());
+        // Hashed outside the lock: the other workers hand in and go on meanwhile.
+        lock.unlock();
+        m_value.addCipherBlocks(piece.data, piece.size);
+        lock.lock();
+        m_added += piece.size;
+        m_advanced.notify_all();
+    }
+    m_hashing = false;
     m_advanced.notify_all();
     return true;
+}
+
+bool CipherTextTag::waitHashed(std::uint64_t end)
+{
+    std::unique_lock lock(m_mutex);
+    m_advanced.wait(lock, [&] { return m_added >= end || (m_cancelled && !m_hashing); });
+    return m_added >= end;
 }
 
 void CipherTextTag::cancel()
 {
     std::lock_guard lock(m_mutex);
     m_cancelled = true;
+    m_waiting.clear();
     m_advanced.notify_all();
 }
 
@@ -28,6 +49,7 @@ void CipherTextTag::restart()
 {
     std::lock_guard lock(m_mutex);
     m_value.restart();
+    m_waiting.clear();
     m_added = 0;
     m_cancelled = false;
 }

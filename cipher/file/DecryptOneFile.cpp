@@ -16,6 +16,9 @@
 #include "platform/files/ProcessUmask.h"
 #include "platform/files/ReplacingFile.h"
 
+#include <cerrno>
+#include <optional>
+
 
 namespace velk {
 namespace {
@@ -44,9 +47,9 @@ public:
     {
         return consumed; // whole blocks: readVelfHeader refused anything else
     }
-    void transform(std::uint8_t* data, std::size_t blocks) const override
+    void transform(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const override
     {
-        m_cipher.decryptBlocks(data, data, blocks);
+        m_cipher.decryptBlocks(in, out, blocks);
     }
     std::size_t outputLength(const std::uint8_t* data, std::size_t length, bool last) const override
     {
@@ -63,6 +66,8 @@ public:
     {
         return !m_tag || m_tag->add(at, data, size);
     }
+    bool keepsInput() const override { return m_tag != nullptr; }
+    bool waitPassed(std::uint64_t end) override { return !m_tag || m_tag->waitHashed(end); }
     void cancel() override
     {
         if (m_tag)
@@ -84,14 +89,6 @@ private:
     CipherTextTag* m_tag;
     mutable bool m_badCount = false; // set by the last chunk's call alone
 };
-
-// Whether the tag stored in the file matches the one computed over its bytes.
-bool tagMatches(CheckValue& check, const VelfHeader& header)
-{
-    std::uint8_t computed[velf::kCheckTagSize];
-    const std::uint8_t* stored = header.bytes + velf::kFillerOffset + velf::kCheckTagOffset;
-    return check.finish(header.bytes, computed) && tagsEqual(computed, stored);
-}
 
 } // namespace
 
@@ -116,7 +113,23 @@ FileOutcome decryptFile(const std::string& path, const FileKey& key, const FileJ
     InputFile input(outcome.failure);
     if (outputPath.empty())
         recordFileFailure(outcome.failure, FileFailure::Reason::NoOutputName);
-    if (outputPath.empty() || !input.open(path)) {
+    // What is provably not a good decryption never reaches the output's name: the
+    // header and the key-check value are checked before any output is made or
+    // any block deciphered, the tag and the last block's count after the last
+    // block, before the commit.
+    VelfHeader header;
+    std::optional<CheckValue> check;
+    bool readable = !outputPath.empty() && input.open(path) && readVelfHeader(input, header);
+    if (readable && header.checkVersion != 0) {
+        check.emplace(header.checkVersion, key.algorithm, key.bytes,
+                      header.bytes + velf::kFillerOffset + velf::kCheckSaltOffset);
+        if (!check->ready())
+            recordFileFailure(outcome.failure, FileFailure::Reason::System, EIO);
+        else if (!check->keyCheckMatches(header.bytes))
+            recordFileFailure(outcome.failure, FileFailure::Reason::WrongKey);
+        readable = outcome.failure.reason == FileFailure::Reason::None;
+    }
+    if (!readable) {
         progress.fail();
         outcome.result = 1;
         return outcome;
@@ -137,24 +150,24 @@ FileOutcome decryptFile(const std::string& path, const FileKey& key, const FileJ
     }
     progress.beginProcessing();
 
-    // What is provably not a good decryption never reaches the output's name:
-    // the header is checked first, the check value and the last block's count
-    // after the last block, before the commit.
     Outcome run = Outcome::Failed;
-    VelfHeader header;
-    if (readVelfHeader(input, header)) {
-        CheckValue check(key.algorithm, key.bytes,
-                         header.bytes + velf::kFillerOffset + velf::kCheckSaltOffset);
-        CipherTextTag tag(check);
-        auto cipher = makeBlockCipher(key.algorithm, key.bytes);
-        if (cipher && (!header.checked || check.ready())) {
-            DecryptChunks chunks(*cipher, header.lastBlockPartial, header.checked ? &tag : nullptr);
-            ChunkPipeline pipeline(input, output, chunks, progress);
-            run = pipeline.run(header.length, cipherThreadsFor(input.size()));
-            cipher->clear();
-            const bool proven = !chunks.badCount() &&
-                                (!header.checked || (tag.added() == header.cipherBytes && tagMatches(check, header)));
-            if (run == Outcome::Completed && !proven) {
+    std::optional<CipherTextTag> tag;
+    if (check)
+        tag.emplace(*check);
+    auto cipher = makeBlockCipher(key.algorithm, key.bytes);
+    if (cipher) {
+        DecryptChunks chunks(*cipher, header.lastBlockPartial, tag ? &*tag : nullptr);
+        ChunkPipeline pipeline(input, output, chunks, progress);
+        run = pipeline.run(header.length, cipherThreadsFor(input.size()));
+        cipher->clear();
+        if (run == Outcome::Completed) {
+            // With the key-check value matched, a tag that differs means changed bytes.
+            if (tag && (tag->added() != header.cipherBytes || !check->finishAndCompare(header.bytes))) {
+                recordFileFailure(outcome.failure, header.checkVersion == velf::kCheckVersion
+                                                       ? FileFailure::Reason::Damaged
+                                                       : FileFailure::Reason::WrongKey);
+                run = Outcome::Failed;
+            } else if (chunks.badCount()) {
                 recordFileFailure(outcome.failure, FileFailure::Reason::WrongKey);
                 run = Outcome::Failed;
             }
@@ -166,6 +179,7 @@ FileOutcome decryptFile(const std::string& path, const FileKey& key, const FileJ
     if (run != Outcome::Completed)
         recordUnfinishedRun(outcome.failure, run == Outcome::Aborted, output.error());
     outcome.result = progress.end(run);
+    outcome.unchecked = outcome.succeeded() && !check;
     return outcome;
 }
 

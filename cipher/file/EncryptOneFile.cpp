@@ -16,6 +16,7 @@
 #include "platform/secure/SystemRandom.h"
 
 #include <cstring>
+#include <optional>
 
 namespace velk {
 
@@ -31,9 +32,9 @@ namespace {
 using Outcome = FileProgress::Outcome;
 
 // Header with LastBlockPartial still 0, and a filler of a length drawn for this
-// file that starts with the check marker, version and a fresh salt; the tag goes
-// in at the end.
-std::size_t prepareHeader(std::uint8_t* headerAndFiller)
+// file that starts with the check marker, `version` and a fresh salt (unless the
+// file is to carry no check value); the tag goes in at the end.
+std::size_t prepareHeader(std::uint8_t* headerAndFiller, std::uint8_t version)
 {
     std::memcpy(headerAndFiller + velf::kMagicOffset, velf::kMagic, sizeof velf::kMagic);
     headerAndFiller[velf::kLastBlockPartialOffset] = 0;
@@ -43,9 +44,12 @@ std::size_t prepareHeader(std::uint8_t* headerAndFiller)
     headerAndFiller[velf::kFillerLengthOffset] = static_cast<std::uint8_t>(fillerLength);
     std::uint8_t* filler = headerAndFiller + velf::kFillerOffset;
     fillSystemRandom(filler, fillerLength);
+    if (version == 0)
+        return fillerLength;
     std::memcpy(filler, velf::kCheckMarker, sizeof velf::kCheckMarker);
-    filler[velf::kCheckVersionOffset] = velf::kCheckVersion;
-    std::memset(filler + velf::kCheckTagOffset, 0, velf::kCheckTagSize);
+    filler[velf::kCheckVersionOffset] = version;
+    std::memset(filler + velf::kCheckSaltOffset + velf::kCheckSaltSize, 0,
+                velf::kCheckedFillerMinimum - velf::kCheckSaltOffset - velf::kCheckSaltSize);
     return fillerLength;
 }
 
@@ -53,7 +57,7 @@ std::size_t prepareHeader(std::uint8_t* headerAndFiller)
 // which marks the file's last block as partial.
 class EncryptChunks final : public ChunkWork {
 public:
-    EncryptChunks(const BlockCipher& cipher, CipherTextTag& tag) : m_cipher(cipher), m_tag(tag) {}
+    EncryptChunks(const BlockCipher& cipher, CipherTextTag* tag) : m_cipher(cipher), m_tag(tag) {}
 
     std::size_t prepare(std::uint8_t* data, std::size_t consumed) override
     {
@@ -65,9 +69,9 @@ public:
         }
         return length;
     }
-    void transform(std::uint8_t* data, std::size_t blocks) const override
+    void transform(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const override
     {
-        m_cipher.encryptBlocks(data, data, blocks);
+        m_cipher.encryptBlocks(in, out, blocks);
     }
     std::size_t outputLength(const std::uint8_t*, std::size_t length, bool) const override
     {
@@ -76,16 +80,25 @@ public:
 
     bool passOutput(std::uint64_t at, const std::uint8_t* data, std::size_t size) override
     {
-        return m_tag.add(at, data, size);
+        return !m_tag || m_tag->add(at, data, size);
     }
-    void cancel() override { m_tag.cancel(); }
-    void restart() override { m_tag.restart(); }
+    bool waitPassed(std::uint64_t end) override { return !m_tag || m_tag->waitHashed(end); }
+    void cancel() override
+    {
+        if (m_tag)
+            m_tag->cancel();
+    }
+    void restart() override
+    {
+        if (m_tag)
+            m_tag->restart();
+    }
 
     bool lastBlockPartial() const { return m_lastBlockPartial; }
 
 private:
     const BlockCipher& m_cipher;
-    CipherTextTag& m_tag;
+    CipherTextTag* m_tag;
     bool m_lastBlockPartial = false;
 };
 
@@ -112,7 +125,8 @@ FileOutcome encryptFile(const std::string& path, const FileKey& key, const FileJ
     FileProgress progress(FileProgress::Kind::Cipher, job);
     progress.start(path);
     std::uint8_t header[velf::kHeaderSize + velf::kFillerMaximum];
-    const std::size_t headerLength = velf::kHeaderSize + prepareHeader(header);
+    const std::uint8_t version = writtenCheckVersion();
+    const std::size_t headerLength = velf::kHeaderSize + prepareHeader(header, version);
 
     InputFile input(outcome.failure);
     if (!input.open(path)) {
@@ -135,14 +149,20 @@ FileOutcome encryptFile(const std::string& path, const FileKey& key, const FileJ
     const std::uint8_t placeholder[velf::kHeaderSize] = {};
     bool lastBlockPartial = false;
     Outcome run = Outcome::Failed;
-    CheckValue check(key.algorithm, key.bytes,
-                     header + velf::kFillerOffset + velf::kCheckSaltOffset);
-    CipherTextTag tag(check);
-    if (check.ready() && output.write(placeholder, sizeof placeholder) &&
+    std::optional<CheckValue> check;
+    if (version != 0) {
+        check.emplace(version, key.algorithm, key.bytes, header + velf::kFillerOffset + velf::kCheckSaltOffset);
+        if (check->ready() && version == velf::kCheckVersion)
+            check->writeKeyCheck(header);
+    }
+    std::optional<CipherTextTag> tag;
+    if (check)
+        tag.emplace(*check);
+    if ((!check || check->ready()) && output.write(placeholder, sizeof placeholder) &&
         output.write(header + velf::kFillerOffset, headerLength - velf::kHeaderSize)) {
         auto cipher = makeBlockCipher(key.algorithm, key.bytes);
         if (cipher) {
-            EncryptChunks chunks(*cipher, tag);
+            EncryptChunks chunks(*cipher, tag ? &*tag : nullptr);
             ChunkPipeline pipeline(input, output, chunks, progress);
             run = pipeline.run(0, cipherThreadsFor(input.size()));
             lastBlockPartial = chunks.lastBlockPartial();
@@ -151,12 +171,11 @@ FileOutcome encryptFile(const std::string& path, const FileKey& key, const FileJ
     }
     // Every cipher block went into the tag, or the file is not written.
     const std::uint64_t cipherBytes = (input.size() + velf::kBlockSize - 1) / velf::kBlockSize * velf::kBlockSize;
-    if (run == Outcome::Completed && tag.added() != cipherBytes)
+    if (run == Outcome::Completed && tag && tag->added() != cipherBytes)
         run = Outcome::Failed;
     if (run == Outcome::Completed) {
         header[velf::kLastBlockPartialOffset] = lastBlockPartial ? 1 : 0;
-        if (!check.finish(header, header + velf::kFillerOffset + velf::kCheckTagOffset) ||
-            !output.writeAt(0, header, headerLength) || !output.commit())
+        if ((check && !check->finishInto(header)) || !output.writeAt(0, header, headerLength) || !output.commit())
             run = Outcome::Failed;
     }
     output.discard();

@@ -40,9 +40,12 @@ FileOutcome encryptFile(const std::string& path, const FileKey& key, const FileJ
 /// plain file was written; 1 otherwise, and also for
 /// what is provably not a good decryption, with nothing written under any name:
 /// no magic (NotEncrypted); lengths or flags no encrypted file has (Damaged); a
-/// check value that does not match, or a padded last block whose ValidCount is not
-/// 1 to 7 (WrongKey). A file without a check value (another writer's, or older)
-/// can pass with a wrong key when its length is a multiple of 8.
+/// key-check value of another key, found before any output is made or any block
+/// deciphered, a version-1 tag that does not match, or a padded last block whose
+/// ValidCount is not 1 to 7 (WrongKey); a version-2 tag that does not match under
+/// the right key (Damaged). A file without a check value (another writer's, or
+/// older) decrypts with FileOutcome::unchecked set: it can pass with a wrong key
+/// when its length is a multiple of 8.
 FileOutcome decryptFile(const std::string& path, const FileKey& key, const FileJob& job);
 
 /// Pads the final piece of a plain file: `block` holds `filled` (0-7) file bytes;

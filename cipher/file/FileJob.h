@@ -80,6 +80,9 @@ struct FileJob {
 struct FileOutcome {
     int result = 0;      ///< 0 for success, 1 otherwise, as the batch commands count
     FileFailure failure; ///< why it failed; Reason::None on success
+    /// A decryption that succeeded of a file without a check value (another
+    /// writer's, or an older VELK's): a wrong key or a change cannot be told.
+    bool unchecked = false;
 
     bool succeeded() const { return result == 0; }
 };

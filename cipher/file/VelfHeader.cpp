@@ -56,11 +56,13 @@ bool readVelfHeader(InputFile& input, VelfHeader& header)
         return refuse(input, Reason::Damaged);
     // Where the marker stands is looked at whatever N says: a damaged N or marker
     // byte must not turn a file of ours into one without a check value.
-    header.checked = hasCheckMarker(header.bytes);
-    const bool ours = header.checked || markerSighted(input);
-    if (ours && (!header.checked ||
-                 header.bytes[velf::kFillerOffset + velf::kCheckVersionOffset] != velf::kCheckVersion))
+    const bool marked = hasCheckMarker(header.bytes);
+    if (!marked && !markerSighted(input))
+        return true;
+    const std::uint8_t version = marked ? checkVersion(header.bytes) : 0;
+    if (version != velf::kCheckVersion && version != velf::kCheckVersionHmac)
         return refuse(input, Reason::Damaged);
+    header.checkVersion = version;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "tests/platform/registry/DatabaseTroubles.h"
 
 #include "batch/OneFileProcedures.h"
+#include "cipher/file/CheckValue.h"
 #include "keys/Keys_Manag.h"
 #include "keys/StoreMessages.h"
 #include "platform/files/FileLayer.h"
@@ -217,32 +218,48 @@ TEST_F(MainWindowTest, EncryptWhereEveryFileFailsEndsWithoutSummary)
 TEST_F(MainWindowTest, DecryptNamesEveryFileNotDecryptedOnceAndOffersOnlyTheRestForWiping)
 {
     const std::string folder = makeTempFolder("dec");
-    const auto files = makeFiles(folder, {"good", "other"});
+    const auto files = makeFiles(folder, {"good", "other", "foreign"});
+    // The current keys file holds both keys: the message names the one that opens "other".
+    writeFile(folder + "keys.velk", keysFileBytes({makeKey(1, 0), makeKey(2, 1)}));
+    setFieldText(Config.CurrentKeysPath, sizeof Config.CurrentKeysPath, folder + "keys.velk");
     const FileJob twoFiles = sharedFileJob(2); // no window left waiting for OK
     useKey(makeKey(2, 1));
     ASSERT_EQ(encryptFile(files[1], currentFileKey(), twoFiles).result, 0);
     useKey(makeKey(1, 0));
     ASSERT_EQ(encryptFile(files[0], currentFileKey(), twoFiles).result, 0);
+    // As another program writes it: no check value.
+    setWrittenCheckVersion(0);
+    ASSERT_EQ(encryptFile(files[2], currentFileKey(), twoFiles).result, 0);
+    setWrittenCheckVersion(velf::kCheckVersion);
     writeFile(folder + "note.velf", "thirty bytes of plain old text");
     for (const std::string& f : files)
         std::remove(f.c_str());
     m_boxes.shown.clear();
-    m_dialogs.nextOpen.push_back({folder + "other.velf", folder + "good.velf", folder + "note.velf"});
+    m_dialogs.nextOpen.push_back(
+        {folder + "other.velf", folder + "good.velf", folder + "note.velf", folder + "foreign.velf"});
     answer(kWipeQuestion, IDYES);
 
     click("Dec_Butt");
 
-    ASSERT_GE(m_boxes.shown.size(), 2u);
+    ASSERT_GE(m_boxes.shown.size(), 3u);
     const ShownMessage& failures = m_boxes.shown[0];
     EXPECT_EQ(failures.text, "These files were not decrypted:\n\n" + folder +
-                                 "other.velf: wrong key or damaged file\n" + folder +
-                                 "note.velf: not an encrypted file");
+                                 "other.velf: wrong key or damaged file; key 0x02 (comment) of the current keys "
+                                 "file opens it\n" + folder + "note.velf: not an encrypted file");
     EXPECT_EQ(failures.style, unsigned(MB_ICONERROR));
     EXPECT_EQ(failures.owner, m_windows->main());
-    EXPECT_EQ(m_boxes.shown[1].text, "Operation completed: WIPE (DELETE) original of successfully (1\\3) "
+    const ShownMessage& unchecked = m_boxes.shown[1];
+    EXPECT_EQ(unchecked.text.rfind("WARNING: VELK cannot tell a wrong key or a change of this file", 0), 0u)
+        << unchecked.text;
+    EXPECT_NE(unchecked.text.find("\n" + folder + "foreign.velf"), std::string::npos);
+    EXPECT_EQ(unchecked.style, unsigned(MB_ICONWARNING));
+    // Decrypted, but never offered for wiping.
+    EXPECT_EQ(m_boxes.shown[2].text, "Operation completed: WIPE (DELETE) original of successfully (1\\4) "
                                      "encrypted files?\n");
     EXPECT_FALSE(fileExists(folder + "good.velf"));
     EXPECT_EQ(readFile(folder + "good"), "contents of good" + std::string(100, 'x'));
+    EXPECT_TRUE(fileExists(folder + "foreign.velf"));
+    EXPECT_EQ(readFile(folder + "foreign"), "contents of foreign" + std::string(100, 'x'));
     EXPECT_TRUE(fileExists(folder + "other.velf"));
     EXPECT_TRUE(fileExists(folder + "note.velf"));
     EXPECT_FALSE(fileExists(folder + "other"));

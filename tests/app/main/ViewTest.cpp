@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "cipher/file/CheckValue.h"
 
 #include "batch/ViewCopy.h"
 #include "batch/OneFileProcedures.h"
@@ -124,6 +125,38 @@ TEST_F(MainWindowTest, ViewShowsTheCopyWhileTheViewerRunsAndWipesItAfter)
                           "finished viewing it; the decrypted copy will then be wiped.");
     EXPECT_EQ(m_boxes.shown[1].icon(), MB_ICONINFORMATION);
     EXPECT_TRUE(fileExists(folder + "notes.txt.velf")) << "View never touches the encrypted file";
+}
+
+TEST_F(MainWindowTest, ViewOfAFileWithoutCheckValueSaysSoBeforeTheViewerOpens)
+{
+    const std::string log = installFakeViewers();
+    useKey(makeKey(0x1a, 1));
+    const std::string folder = makeTempFolder("viewforeign");
+    writeFile(folder + "foreign.csv", "a,b\n3,4\n");
+    setWrittenCheckVersion(0); // as another program writes it
+    ASSERT_EQ(encryptFile(folder + "foreign.csv", currentFileKey(), sharedFileJob(2)).result, 0);
+    setWrittenCheckVersion(velf::kCheckVersion);
+    const std::string copy = ViewTempPath(folder + "foreign.csv.velf");
+
+    answer(kViewWarning, IDYES);
+    bool viewerRanBeforeWarning = true;
+    auto scripted = m_boxes.onShow;
+    m_boxes.onShow = [&](const ShownMessage& m) {
+        if (m.text.rfind("WARNING: VELK cannot tell", 0) == 0)
+            viewerRanBeforeWarning = fileExists(log) && readFile(log).find(copy) != std::string::npos;
+        return scripted(m);
+    };
+    m_dialogs.nextOpen.push_back({folder + "foreign.csv.velf"});
+    click("ViewFile_Butt");
+
+    ASSERT_GE(texts().size(), 2u);
+    EXPECT_EQ(texts()[1], "WARNING: VELK cannot tell a wrong key or a change of this file: it carries no check "
+                          "value (written by another program or an older VELK). The viewer shows whatever the "
+                          "key makes of it:\n" + folder + "foreign.csv.velf");
+    EXPECT_EQ(m_boxes.shown[1].icon(), MB_ICONWARNING);
+    EXPECT_FALSE(viewerRanBeforeWarning);
+    EXPECT_NE(readFile(log).find("velk-test-fast saw " + copy), std::string::npos);
+    EXPECT_FALSE(fileExists(copy));
 }
 
 // Counts the paint events of one widget.

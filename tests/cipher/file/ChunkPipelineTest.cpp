@@ -38,13 +38,14 @@ public:
         }
         return length;
     }
-    void transform(std::uint8_t* data, std::size_t blocks) const override
+    void transform(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const override
     {
         for (std::size_t b = 0; b < blocks; ++b)
             for (int i = 0; i < 4; ++i) {
-                const std::uint8_t low = data[8 * b + i];
-                data[8 * b + i] = static_cast<std::uint8_t>(~data[8 * b + 7 - i]);
-                data[8 * b + 7 - i] = static_cast<std::uint8_t>(~low);
+                const std::uint8_t low = in[8 * b + i];
+                const std::uint8_t high = in[8 * b + 7 - i];
+                out[8 * b + i] = static_cast<std::uint8_t>(~high);
+                out[8 * b + 7 - i] = static_cast<std::uint8_t>(~low);
             }
     }
     std::size_t outputLength(const std::uint8_t*, std::size_t length, bool last) const override
@@ -65,7 +66,8 @@ std::string markedBlocks(std::string plain, std::size_t trimmed)
         plain.push_back(static_cast<char>(tail));
     }
     MarkedBlocks work(0);
-    work.transform(reinterpret_cast<std::uint8_t*>(plain.data()), plain.size() / 8);
+    auto* data = reinterpret_cast<std::uint8_t*>(plain.data());
+    work.transform(data, data, plain.size() / 8);
     return plain.substr(0, plain.size() - std::min(trimmed, plain.size()));
 }
 

@@ -1,6 +1,7 @@
 // Encrypted-file format and the per-file encryption and decryption.
 #include "EngineFixture.h"
 
+#include "cipher/file/CheckValue.h"
 #include "cipher/file/VelfFormat.h"
 #include "cipher/file/WorkBuffer.h"
 #include "platform/files/ViewCopyFolder.h"
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace velk::test {
 namespace {
@@ -336,7 +338,10 @@ TEST_F(EngineFileCipher, DoomedOutputsFailBeforeAnyWorkAndSayWhy)
     mkdir((folder + "in.txt.velf").c_str(), 0700);
     const std::string longName(251, 'n');
     writeFile(folder + longName, sampleBytes(100));
-    writeFile(folder + "out.velf", sampleBytes(100));
+    writeFile(folder + "out", sampleBytes(100));
+    overwrite = OverwritePolicy::Replace;
+    ASSERT_EQ(encryptOne(folder + "out"), 0);
+    std::remove((folder + "out").c_str());
     mkdir((folder + "out").c_str(), 0700);
     struct {
         std::string input;
@@ -432,7 +437,7 @@ TEST_F(EngineFileCipher, WhatIsProvablyNoGoodDecryptionFailsWithItsReasonAndNoOu
     const std::string partialHeader = std::string("VELK\x01\x05", 6) + "fffff";
     std::string futureCheck = std::string("VELK\x00", 5) + char(60) + std::string(60, 'r');
     std::copy(std::begin(velf::kCheckMarker), std::end(velf::kCheckMarker), futureCheck.begin() + 6);
-    futureCheck[6 + velf::kCheckVersionOffset] = 2;
+    futureCheck[6 + velf::kCheckVersionOffset] = 3;
     const struct {
         const char* name;
         std::string bytes;
@@ -465,51 +470,165 @@ TEST_F(EngineFileCipher, WhatIsProvablyNoGoodDecryptionFailsWithItsReasonAndNoOu
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+// Puts the written check value's version back when the test ends.
+class ScopedCheckVersion {
+public:
+    explicit ScopedCheckVersion(std::uint8_t version) { setWrittenCheckVersion(version); }
+    ~ScopedCheckVersion() { setWrittenCheckVersion(velf::kCheckVersion); }
+    ScopedCheckVersion(const ScopedCheckVersion&) = delete;
+    ScopedCheckVersion& operator=(const ScopedCheckVersion&) = delete;
+};
+
 TEST_F(EngineFileCipher, CheckValueRefusesAWrongKeyAndEveryChangedAddedOrRemovedByte)
 {
+    using Reason = FileFailure::Reason;
     // 1000 bytes: no padded block, so only the check value can tell.
     const std::string plain = sampleBytes(1000);
     const std::string path = folder + "data.bin";
-    writeFile(path, plain);
+    overwrite = OverwritePolicy::Replace;
+    for (const std::uint8_t version : {velf::kCheckVersion, velf::kCheckVersionHmac}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        const ScopedCheckVersion writing(version);
+        writeFile(path, plain);
+        useKey(1, 1);
+        ASSERT_EQ(encryptOne(path), 0);
+        std::remove(path.c_str());
+        const std::string good = readFile(path + ".velf");
+        ASSERT_EQ(static_cast<std::uint8_t>(good[6 + velf::kCheckVersionOffset]), version);
+        EXPECT_EQ(verifyOne(path + ".velf"), VerifyResult::Intact);
+
+        for (auto [algorithm, seed] : {std::pair{1u, 2}, std::pair{0u, 1}}) {
+            useKey(algorithm, static_cast<std::uint8_t>(seed));
+            EXPECT_EQ(decryptOne(path + ".velf", DecryptBeside), 1);
+            EXPECT_EQ(lastOutcome.failure.reason, Reason::WrongKey);
+            EXPECT_EQ(verifyOne(path + ".velf"), VerifyResult::Failed);
+            EXPECT_EQ(lastOutcome.failure.reason, Reason::WrongKey);
+        }
+        useKey(1, 1);
+
+        // With a key-check value the right key is known, so a change is a damage;
+        // without one (the HMAC) a change and a wrong key look alike. Changes in
+        // the header before the salt fail for reasons of their own.
+        const std::size_t keyCheckAt = velf::kFillerOffset + velf::kKeyCheckOffset;
+        std::vector<std::tuple<std::string, std::string, Reason>> damaged;
+        // Every byte of header and filler, and of the blocks one in each block.
+        const std::size_t blockStart = good.size() - 1000;
+        for (std::size_t at = velf::kMagicOffset + sizeof velf::kMagic; at < good.size();
+             at += at < blockStart ? 1 : 7) {
+            std::string bytes = good;
+            bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+            // Another salt or key-check value tells of another key.
+            Reason reason = Reason::WrongKey;
+            if (version == velf::kCheckVersion && at >= keyCheckAt + velf::kKeyCheckSize)
+                reason = Reason::Damaged;
+            damaged.emplace_back("bit flipped at " + std::to_string(at), bytes,
+                                 at < velf::kFillerOffset + velf::kCheckSaltOffset ? Reason::None : reason);
+        }
+        const std::size_t blocks = blockStart;
+        damaged.emplace_back("filler byte removed", good.substr(0, 80) + good.substr(81), Reason::None);
+        damaged.emplace_back("block appended", good + good.substr(blocks, 8), Reason::None);
+        damaged.emplace_back("last block removed", good.substr(0, good.size() - 8), Reason::None);
+        damaged.emplace_back("two blocks swapped",
+                             good.substr(0, blocks) + good.substr(blocks + 8, 8) + good.substr(blocks, 8) +
+                                 good.substr(blocks + 16),
+                             version == velf::kCheckVersion ? Reason::Damaged : Reason::WrongKey);
+        for (const auto& [name, bytes, reason] : damaged) {
+            SCOPED_TRACE(name);
+            writeFile(path + ".velf", bytes);
+            ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 1);
+            EXPECT_NE(lastOutcome.failure.reason, Reason::None);
+            if (reason != Reason::None) {
+                EXPECT_EQ(lastOutcome.failure.reason, reason);
+            }
+            ASSERT_FALSE(fileExists(path));
+            EXPECT_EQ(verifyOne(path + ".velf"), VerifyResult::Failed);
+            if (reason != Reason::None) {
+                EXPECT_EQ(lastOutcome.failure.reason, reason);
+            }
+        }
+        writeFile(path + ".velf", good);
+        ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 0);
+        EXPECT_FALSE(lastOutcome.unchecked);
+        EXPECT_TRUE(readFile(path) == plain);
+    }
+}
+
+TEST_F(EngineFileCipher, AWrongKeyIsRefusedFromTheKeyCheckValueBeforeAnyBlockIsRead)
+{
+    const std::string path = folder + "big.bin";
+    writeFile(path, sampleBytes(3 * kWorkChunkBytes + 5));
     useKey(1, 1);
     ASSERT_EQ(encryptOne(path), 0);
     std::remove(path.c_str());
-    const std::string good = readFile(path + ".velf");
-    EXPECT_EQ(verifyOne(path + ".velf"), VerifyResult::Intact);
+    const std::size_t headerLength = 6 + static_cast<unsigned char>(readFile(path + ".velf")[5]);
 
-    for (auto [algorithm, seed] : {std::pair{1u, 2}, std::pair{0u, 1}}) {
+    useKey(1, 2);
+    for (const DecryptMode mode : {DecryptBeside, DecryptForView}) {
+        SCOPED_TRACE(mode);
+        progress.log.clear();
+        FailingFileLayer files;
+        EXPECT_EQ(decryptOne(path + ".velf", mode), 1);
+        EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::WrongKey);
+        EXPECT_LE(files.bytesRead.load(), static_cast<long long>(headerLength));
+        // No output was begun: the window went from its start straight to hidden.
+        const std::vector<std::string> steps = progress.steps();
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), "begin cancel=1"), 0) << ::testing::PrintToString(steps);
+        EXPECT_EQ(steps.back(), "hide");
+    }
+    FailingFileLayer files;
+    EXPECT_EQ(verifyOne(path + ".velf"), VerifyResult::Failed);
+    EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::WrongKey);
+    EXPECT_LE(files.bytesRead.load(), static_cast<long long>(headerLength));
+    EXPECT_TRUE(folderContents() == std::vector<std::string>{"big.bin.velf"});
+}
+
+TEST_F(EngineFileCipher, AmongSeveralKeysTheOneThatOpensAFileIsNamed)
+{
+    using Reason = FileFailure::Reason;
+    const std::string path = folder + "named.bin";
+    std::vector<KeyRecord> records;
+    for (const auto& [algorithm, seed] : {std::pair{0u, 1}, std::pair{1u, 2}, std::pair{1u, 3}}) {
         useKey(algorithm, static_cast<std::uint8_t>(seed));
-        EXPECT_EQ(decryptOne(path + ".velf", DecryptBeside), 1);
-        EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::WrongKey);
-        EXPECT_EQ(verifyOne(path + ".velf"), VerifyResult::Failed);
-        EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::WrongKey);
+        records.push_back(currentKey);
     }
-    useKey(1, 1);
+    std::vector<FileKey> keys;
+    for (const KeyRecord& r : records)
+        keys.push_back({r.Algorithm, r.KeyBytes});
+    const std::vector<FileKey> others = {keys[0], keys[2]};
+    overwrite = OverwritePolicy::Replace;
+    for (const std::uint8_t version : {velf::kCheckVersion, velf::kCheckVersionHmac}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        const ScopedCheckVersion writing(version);
+        writeFile(path, sampleBytes(1000));
+        currentKey = records[1];
+        ASSERT_EQ(encryptOne(path), 0);
 
-    std::vector<std::pair<std::string, std::string>> damaged;
-    for (std::size_t at = velf::kMagicOffset + sizeof velf::kMagic; at < good.size(); ++at) {
-        std::string bytes = good;
-        bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
-        damaged.emplace_back("bit flipped at " + std::to_string(at), bytes);
+        KeySearch found = findOpeningKey(path + ".velf", keys, {}, lastOutcome.failure);
+        EXPECT_EQ(found.result, VerifyResult::Intact);
+        EXPECT_EQ(found.key, std::optional<std::size_t>{1});
+        found = findOpeningKey(path + ".velf", others, {}, lastOutcome.failure);
+        EXPECT_EQ(found.result, VerifyResult::Failed);
+        EXPECT_EQ(lastOutcome.failure.reason, Reason::WrongKey);
+        EXPECT_FALSE(found.key);
+        EXPECT_EQ(keyCheckMatch(path + ".velf", keys),
+                  version == velf::kCheckVersion ? std::optional<std::size_t>{1} : std::nullopt);
+        EXPECT_FALSE(keyCheckMatch(path + ".velf", others));
+
+        std::string changed = readFile(path + ".velf");
+        changed.back() = static_cast<char>(changed.back() ^ 1);
+        writeFile(path + ".velf", changed);
+        found = findOpeningKey(path + ".velf", keys, {}, lastOutcome.failure);
+        EXPECT_EQ(found.result, VerifyResult::Failed);
+        if (version == velf::kCheckVersion) {
+            EXPECT_EQ(found.key, std::optional<std::size_t>{1});
+            EXPECT_EQ(lastOutcome.failure.reason, Reason::Damaged);
+        }
     }
-    const std::size_t blocks = good.size() - 1000;
-    damaged.emplace_back("filler byte removed", good.substr(0, 40) + good.substr(41));
-    damaged.emplace_back("block appended", good + good.substr(blocks, 8));
-    damaged.emplace_back("last block removed", good.substr(0, good.size() - 8));
-    damaged.emplace_back("two blocks swapped",
-                         good.substr(0, blocks) + good.substr(blocks + 8, 8) + good.substr(blocks, 8) +
-                             good.substr(blocks + 16));
-    for (const auto& [name, bytes] : damaged) {
-        SCOPED_TRACE(name);
-        writeFile(path + ".velf", bytes);
-        ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 1);
-        EXPECT_NE(lastOutcome.failure.reason, FileFailure::Reason::None);
-        ASSERT_FALSE(fileExists(path));
-        EXPECT_EQ(verifyOne(path + ".velf"), VerifyResult::Failed);
-    }
-    writeFile(path + ".velf", good);
-    ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 0);
-    EXPECT_TRUE(readFile(path) == plain);
+    const ScopedCheckVersion writing(0);
+    ASSERT_EQ(encryptOne(path), 0);
+    const KeySearch found = findOpeningKey(path + ".velf", keys, {}, lastOutcome.failure);
+    EXPECT_EQ(found.result, VerifyResult::Unchecked);
+    EXPECT_FALSE(found.key);
 }
 
 TEST_F(EngineFileCipher, AnOutputThatLeadsToTheInputIsRefusedBeforeAnyQuestion)

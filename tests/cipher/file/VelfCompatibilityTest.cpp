@@ -16,6 +16,7 @@ namespace velk::test {
 namespace {
 
 const std::string kFixtures = VELK_VELF_FIXTURES;
+const std::string kFixturesV1 = VELK_VELF_FIXTURES "-v1";
 
 // The format and nothing more, with the bit-by-bit DES: the 6-byte header, N
 // filler bytes skipped, every block deciphered, the last cut to its ValidCount
@@ -58,8 +59,30 @@ TEST_F(VelfCompatibility, FilesWithRandomFillerFromAnotherWriterDecrypt)
             writeFile(folder + name + ".velf", encrypted);
             EXPECT_EQ(verifyOne(folder + name + ".velf"), VerifyResult::Unchecked);
             ASSERT_EQ(decryptOne(folder + name + ".velf", DecryptBeside), 0);
+            EXPECT_TRUE(lastOutcome.unchecked);
             EXPECT_TRUE(readFile(folder + name) == plain);
         }
+    }
+}
+
+TEST_F(VelfCompatibility, FilesWithTheFirstCheckValueVersionStillVerifyAndDecrypt)
+{
+    const std::string fixtures = kFixturesV1;
+    for (const auto& [name, id] : {std::pair{"des-13", 0x51u}, std::pair{"3des-0", 0x52u}, std::pair{"3des-1000", 0x52u}}) {
+        SCOPED_TRACE(name);
+        const std::string encrypted = readFile(fixtures + "/" + name + ".velf");
+        ASSERT_EQ(static_cast<std::uint8_t>(encrypted[6 + velf::kCheckVersionOffset]), velf::kCheckVersionHmac);
+        writeFile(folder + name + ".velf", encrypted);
+        currentKey = fixtureKey(id == 0x51 ? 0x52 : 0x51);
+        EXPECT_EQ(verifyOne(folder + name + ".velf"), VerifyResult::Failed);
+        EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::WrongKey);
+        EXPECT_EQ(decryptOne(folder + name + ".velf", DecryptBeside), 1);
+
+        currentKey = fixtureKey(id);
+        EXPECT_EQ(verifyOne(folder + name + ".velf"), VerifyResult::Intact);
+        ASSERT_EQ(decryptOne(folder + name + ".velf", DecryptBeside), 0);
+        EXPECT_FALSE(lastOutcome.unchecked);
+        EXPECT_TRUE(readFile(folder + name) == readFile(fixtures + "/" + name + ".plain"));
     }
 }
 

@@ -285,12 +285,14 @@ TEST_F(CliFiles, VerifyAndDecryptSayWhetherTheKeyOpensEachFileAndWhyNot)
     // The format's own header and filler, as another program writes it: no check value.
     writeFile(folder + "other.velf", std::string("VELK\x00\x05", 6) + "fffff" + std::string(8, 'c'));
 
-    ProcessResult r = velkCli({"verify", "--keys", keys, "--key", "26", folder + "doc.txt.velf",
-                               folder + "other.velf"});
+    ProcessResult r = velkCli({"verify", "--keys", keys, "--key", "26", folder + "doc.txt.velf"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, folder + "doc.txt.velf: intact\n");
+    r = velkCli({"verify", "--keys", keys, "--key", "26", folder + "doc.txt.velf", folder + "other.velf"});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_EQ(r.out, folder + "doc.txt.velf: intact\n" + folder +
-                         "other.velf: no check value (written by another program or an older VELK); "
-                         "the key is not refuted, damage cannot be told\n");
+                         "other.velf: cannot tell: no check value (written by another program or an older "
+                         "VELK); the key is not refuted, but neither a wrong key nor a change can be told\n");
 
     r = velkCli({"verify", "--keys", keys, "--key", "1", folder + "doc.txt.velf", folder + "note.velf"});
     EXPECT_EQ(r.exitCode, 1);
@@ -302,6 +304,42 @@ TEST_F(CliFiles, VerifyAndDecryptSayWhetherTheKeyOpensEachFileAndWhyNot)
     EXPECT_EQ(r.err, "velk-cli: " + folder + "doc.txt.velf: not decrypted: wrong key or damaged file\n" +
                          "velk-cli: " + folder + "note.velf: not decrypted: not an encrypted file\n");
     EXPECT_EQ(contents(folder), (std::vector<std::string>{"doc.txt.velf", "keys.velk", "note.velf", "other.velf"}));
+
+    // Decrypted all the same, but with a word of warning.
+    r = velkCli({"decrypt", "--keys", keys, "--key", "1", folder + "other.velf"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "velk-cli: " + folder + "other.velf: warning: no check value (written by another program or "
+                                             "an older VELK): VELK cannot tell a wrong key or a change\n");
+    EXPECT_TRUE(fileExists(folder + "other"));
+}
+
+TEST_F(CliFiles, VerifyWithAKeysFileAloneNamesTheKeyThatOpensEachFile)
+{
+    const std::string many = folder + "many.velk";
+    writeFile(many, keysFileBytes({makeKey(3, 0, "old laptop"), makeKey(4, 1, "work"), makeKey(5, 1, "")}));
+    for (const auto& [name, id] : {std::pair{"a", "4"}, std::pair{"b", "3"}, std::pair{"c", "26"}}) {
+        writeFile(folder + name, std::string(20, 'x'));
+        ASSERT_EQ(velkCli({"encrypt", "--keys", id == std::string("26") ? keys : many, "--key", id, folder + name})
+                      .exitCode, 0);
+    }
+    ProcessResult r = velkCli({"verify", "--keys", many, folder + "a.velf", folder + "b.velf"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, folder + "a.velf: intact, opened by key 0x04 (work)\n" + folder +
+                         "b.velf: intact, opened by key 0x03 (old laptop)\n");
+
+    std::string changed = readFile(folder + "a.velf");
+    changed.back() = static_cast<char>(changed.back() ^ 1);
+    writeFile(folder + "a.velf", changed);
+    writeFile(folder + "other.velf", std::string("VELK\x00\x05", 6) + "fffff" + std::string(8, 'c'));
+    r = velkCli({"verify", "--keys", many, folder + "c.velf", folder + "a.velf", folder + "other.velf"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "velk-cli: " + folder + "c.velf: not verified: no key of " + many + " opens it\n" +
+                         "velk-cli: " + folder + "a.velf: not verified: key 0x04 (work) opens it, but the file "
+                                                 "was changed\n");
+    EXPECT_EQ(r.out, folder + "other.velf: cannot tell: no check value (written by another program or an older "
+                              "VELK), so no key can be named\n");
+    r = velkCli({"verify", "--keys", many, folder + "other.velf"});
+    EXPECT_EQ(r.exitCode, 2);
 }
 
 TEST_F(CliFiles, AnotherUsersLinkAtTheOutputNameIsRefusedEvenWithYes)
