@@ -136,14 +136,14 @@ TEST_F(MainWindowTest, ViewOfAFileWithoutCheckValueSaysSoBeforeTheViewerOpens)
     setWrittenCheckVersion(0); // as another program writes it
     ASSERT_EQ(encryptFile(folder + "foreign.csv", currentFileKey(), sharedFileJob(2)).result, 0);
     setWrittenCheckVersion(velf::kCheckVersion);
-    const std::string copy = ViewTempPath(folder + "foreign.csv.velf");
+    writeFile(log, "");
 
     answer(kViewWarning, IDYES);
     bool viewerRanBeforeWarning = true;
     auto scripted = m_boxes.onShow;
     m_boxes.onShow = [&](const ShownMessage& m) {
         if (m.text.rfind("WARNING: VELK cannot tell", 0) == 0)
-            viewerRanBeforeWarning = fileExists(log) && readFile(log).find(copy) != std::string::npos;
+            viewerRanBeforeWarning = !seenCopies(log).empty();
         return scripted(m);
     };
     m_dialogs.nextOpen.push_back({folder + "foreign.csv.velf"});
@@ -155,8 +155,10 @@ TEST_F(MainWindowTest, ViewOfAFileWithoutCheckValueSaysSoBeforeTheViewerOpens)
                           "key makes of it:\n" + folder + "foreign.csv.velf");
     EXPECT_EQ(m_boxes.shown[1].icon(), MB_ICONWARNING);
     EXPECT_FALSE(viewerRanBeforeWarning);
-    EXPECT_NE(readFile(log).find("velk-test-fast saw " + copy), std::string::npos);
-    EXPECT_FALSE(fileExists(copy));
+    const std::vector<std::string> seen = seenCopies(log);
+    ASSERT_EQ(seen.size(), 1u) << readFile(log);
+    EXPECT_EQ(std::filesystem::path(seen[0]).filename(), "foreign.csv");
+    EXPECT_FALSE(fileExists(seen[0]));
 }
 
 // Counts the paint events of one widget.

@@ -563,11 +563,15 @@ TEST_F(EngineFileCipher, AWrongKeyIsRefusedFromTheKeyCheckValueBeforeAnyBlockIsR
     const std::size_t headerLength = 6 + static_cast<unsigned char>(readFile(path + ".velf")[5]);
 
     useKey(1, 2);
+    const ViewCopyFolder viewFolder;
     for (const DecryptMode mode : {DecryptBeside, DecryptForView}) {
         SCOPED_TRACE(mode);
         progress.log.clear();
         FailingFileLayer files;
-        EXPECT_EQ(decryptOne(path + ".velf", mode), 1);
+        FileJob run = job(mode);
+        run.viewFolder = viewFolder.path();
+        lastOutcome = decryptFile(path + ".velf", key(), run);
+        EXPECT_EQ(lastOutcome.result, 1);
         EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::WrongKey);
         EXPECT_LE(files.bytesRead.load(), static_cast<long long>(headerLength));
         // No output was begun: the window went from its start straight to hidden.
