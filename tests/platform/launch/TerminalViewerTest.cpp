@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +47,8 @@ protected:
         const std::string home = velk::test::testHome();
         const std::string system = home + "/system-data";
         ::mkdir(system.c_str(), 0700);
-        ::symlink("/usr/share/mime", (system + "/mime").c_str());
+        if (::symlink("/usr/share/mime", (system + "/mime").c_str()) != 0 && errno != EEXIST)
+            ADD_FAILURE() << "cannot link the system's MIME data: " << std::strerror(errno);
         ::mkdir((home + "/system-config").c_str(), 0700);
         setenv("XDG_DATA_DIRS", system.c_str(), 1);
         setenv("XDG_CONFIG_DIRS", (home + "/system-config").c_str(), 1);

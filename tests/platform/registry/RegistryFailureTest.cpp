@@ -57,7 +57,7 @@ TEST_F(RegistryTest, UnusableDatabaseFailsEveryCallSayingWhy)
         {"a symbolic link", [](const std::string& path) {
              const std::string target = velk::test::makeTempFolder("target") + "real.db";
              velk::test::writeFile(target, "");
-             symlink(target.c_str(), path.c_str());
+             ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
          }, ERROR_CANTOPEN},
         {"no database", [](const std::string& path) {
              velk::test::writeFile(path, std::string(4096, 'G'));
