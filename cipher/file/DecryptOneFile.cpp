@@ -2,13 +2,13 @@
 
 #include "CheckValue.h"
 #include "ChunkPipeline.h"
-#include "ChunkWork.h"
 #include "CipherTextTag.h"
 #include "FileFailure.h"
 #include "FileProgress.h"
 #include "InputFile.h"
 #include "OutputPaths.h"
 #include "OverwriteQuestion.h"
+#include "TaggedChunkWork.h"
 #include "VelfFormat.h"
 #include "VelfHeader.h"
 #include "WorkThreads.h"
@@ -36,10 +36,10 @@ bool validCountFits(const std::uint8_t* block)
 // Decryption of each chunk, the cipher blocks passed on to the check value (when
 // the file has one) before they are deciphered; the file's last block is written
 // only up to its ValidCount.
-class DecryptChunks final : public ChunkWork {
+class DecryptChunks final : public TaggedChunkWork {
 public:
     DecryptChunks(const BlockCipher& cipher, bool lastBlockPartial, CipherTextTag* tag)
-        : m_cipher(cipher), m_lastBlockPartial(lastBlockPartial), m_tag(tag)
+        : TaggedChunkWork(tag), m_cipher(cipher), m_lastBlockPartial(lastBlockPartial)
     {
     }
 
@@ -64,19 +64,12 @@ public:
     }
     bool passInput(std::uint64_t at, const std::uint8_t* data, std::size_t size) override
     {
-        return !m_tag || m_tag->add(at, data, size);
+        return passToTag(at, data, size);
     }
     bool keepsInput() const override { return m_tag != nullptr; }
-    bool waitPassed(std::uint64_t end) override { return !m_tag || m_tag->waitHashed(end); }
-    void cancel() override
-    {
-        if (m_tag)
-            m_tag->cancel();
-    }
     void restart() override
     {
-        if (m_tag)
-            m_tag->restart();
+        TaggedChunkWork::restart();
         m_badCount = false;
     }
 
@@ -86,7 +79,6 @@ public:
 private:
     const BlockCipher& m_cipher;
     bool m_lastBlockPartial;
-    CipherTextTag* m_tag;
     mutable bool m_badCount = false; // set by the last chunk's call alone
 };
 

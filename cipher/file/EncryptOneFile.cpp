@@ -2,13 +2,13 @@
 
 #include "CheckValue.h"
 #include "ChunkPipeline.h"
-#include "ChunkWork.h"
 #include "CipherTextTag.h"
 #include "FileFailure.h"
 #include "FileProgress.h"
 #include "InputFile.h"
 #include "OutputPaths.h"
 #include "OverwriteQuestion.h"
+#include "TaggedChunkWork.h"
 #include "VelfFormat.h"
 #include "WorkThreads.h"
 #include "cipher/block/BlockCipher.h"
@@ -55,9 +55,9 @@ std::size_t prepareHeader(std::uint8_t* headerAndFiller, std::uint8_t version)
 
 // Encryption of each chunk: a short final piece is padded to a whole block,
 // which marks the file's last block as partial.
-class EncryptChunks final : public ChunkWork {
+class EncryptChunks final : public TaggedChunkWork {
 public:
-    EncryptChunks(const BlockCipher& cipher, CipherTextTag* tag) : m_cipher(cipher), m_tag(tag) {}
+    EncryptChunks(const BlockCipher& cipher, CipherTextTag* tag) : TaggedChunkWork(tag), m_cipher(cipher) {}
 
     std::size_t prepare(std::uint8_t* data, std::size_t consumed) override
     {
@@ -80,25 +80,13 @@ public:
 
     bool passOutput(std::uint64_t at, const std::uint8_t* data, std::size_t size) override
     {
-        return !m_tag || m_tag->add(at, data, size);
-    }
-    bool waitPassed(std::uint64_t end) override { return !m_tag || m_tag->waitHashed(end); }
-    void cancel() override
-    {
-        if (m_tag)
-            m_tag->cancel();
-    }
-    void restart() override
-    {
-        if (m_tag)
-            m_tag->restart();
+        return passToTag(at, data, size);
     }
 
     bool lastBlockPartial() const { return m_lastBlockPartial; }
 
 private:
     const BlockCipher& m_cipher;
-    CipherTextTag* m_tag;
     bool m_lastBlockPartial = false;
 };
 
