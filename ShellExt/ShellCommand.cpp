@@ -1,11 +1,8 @@
 #include "ShellCommand.h"
 
-#include "batch/CancelledFiles.h"
-#include "batch/DecryptFailures.h"
-#include "batch/FileBatch.h"
-#include "batch/OneFileProcedures.h"
+#include "batch/BackgroundWork.h"
+#include "batch/CommandFlow.h"
 #include "batch/SourceWipe.h"
-#include "batch/UncheckedFiles.h"
 #include "batch/ViewCopy.h"
 #include "config/Config.h"
 #include "keys/Keys_Manag.h"
@@ -27,6 +24,17 @@ namespace {
 
 // The progress window of the command under way, if any (commands run one at a time).
 TProgressDlg* g_running = nullptr;
+
+// The command's files are worked on beside the windows, which stay live (the
+// progress window repaints, Cancel answers) while this thread only waits.
+template <typename Work> auto runBesideWindows(Work work)
+{
+    decltype(work()) result{};
+    BackgroundWork worker;
+    worker.start([&] { result = work(); });
+    worker.waitForEnd();
+    return result;
+}
 
 } // namespace
 
@@ -97,14 +105,7 @@ bool ShellCommand::EncryptSelection()
 {
     if (!SelectCommandKey())
         return false;
-    FileBatch batch(sharedFileJob(m_files.size()), currentFileKey());
-    batch.run(m_files, [&batch](const std::string& path) { return batch.encrypt(path); });
-    if (batch.stopped())
-        return false;
-    CancelledFiles(batch.cancelled()).report(m_progress.get());
-    const bool originalsWiped =
-        OfferSourceWipe(m_progress.get(), batch.job(), batch.succeeded(), m_files.size());
-    return batch.failedCount() == 0 && originalsWiped;
+    return runBesideWindows([this] { return encryptSelection(m_files, owners()).complete(); });
 }
 
 bool ShellCommand::WipeSelection()
@@ -113,34 +114,14 @@ bool ShellCommand::WipeSelection()
         return false;
     if (m_files.empty())
         return true;
-    FileBatch batch(sharedFileJob(m_files.size()));
-    batch.run(m_files, [&batch](const std::string& path) { return batch.wipe(path); });
-    if (batch.stopped())
-        return false;
-    ReportWipeResult(m_owner, batch);
-    return batch.failedCount() == 0;
+    return runBesideWindows([this] { return wipeSelection(m_files, owners()).complete(); });
 }
 
 bool ShellCommand::DecryptSelection()
 {
     if (!SelectCommandKey())
         return false;
-    FileBatch batch(sharedFileJob(m_files.size()), currentFileKey());
-    DecryptFailures failures;
-    batch.run(
-        m_files, [&batch](const std::string& path) { return batch.decrypt(path, DecryptBeside); },
-        [&failures](const std::string& path, const FileOutcome& outcome) {
-            if (!outcome.succeeded())
-                failures.note(path, outcome.failure);
-        });
-    if (batch.stopped())
-        return false;
-    failures.report(m_owner);
-    UncheckedFiles(batch.unchecked()).report(m_owner);
-    CancelledFiles(batch.cancelled()).report(m_progress.get());
-    const bool originalsWiped =
-        OfferSourceWipe(m_progress.get(), batch.job(), batch.provenSucceeded(), m_files.size());
-    return batch.failedCount() == 0 && originalsWiped;
+    return runBesideWindows([this] { return decryptSelection(m_files, owners()).complete(); });
 }
 
 bool ShellCommand::ViewSelection()
@@ -149,23 +130,12 @@ bool ShellCommand::ViewSelection()
         return false;
     if (!SelectCommandKey())
         return false;
-    FileBatch batch(sharedFileJob(m_files.size()), currentFileKey());
-    DecryptFailures failures;
-    bool copyLeft = false;
-    batch.run(
-        m_files,
-        [&](const std::string& path) {
-            return ViewEncryptedFile({m_owner, m_progress.get()}, batch, path, true, &copyLeft);
-        },
-        [&failures](const std::string& path, const FileOutcome& outcome) {
-            if (!outcome.succeeded())
-                failures.note(path, outcome.failure);
-        });
-    if (batch.stopped())
-        return false;
-    failures.report(m_owner);
-    CancelledFiles(batch.cancelled()).report(m_progress.get());
-    return batch.failedCount() == 0 && !copyLeft;
+    return runBesideWindows([this] { return viewSelection(m_files, owners()).complete(); });
+}
+
+CommandOwners ShellCommand::owners() const
+{
+    return {m_owner, m_progress.get()};
 }
 
 } // namespace velk::shellext

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/CommandFlow.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,9 +38,10 @@ public:
     /// window), then shows the keys window; true when it closed with a key chosen.
     bool SelectCommandKey();
 
-    /// Each command returns true only when every selected file was processed:
-    /// false when the user turned the command down, a file failed or was
-    /// cancelled, or an original could not be wiped after Yes.
+    /// Each command works on the files beside the windows (CommandFlow.h) and
+    /// returns true only when every selected file was processed: false when the
+    /// user turned the command down, a file failed or was cancelled, or an
+    /// original could not be wiped after Yes.
     bool EncryptSelection();
     bool WipeSelection();
     bool DecryptSelection();
@@ -48,6 +51,8 @@ private:
     /// The message-box, dialog and launch services: the host's when it offers them,
     /// else the module's own Qt services.
     static void installServices();
+    /// The invoking window owns the reports, the progress window the rest.
+    CommandOwners owners() const;
 
     // A stop signal ends the command as Cancel does, as in the program and velk-cli;
     // the host gets its own handlers back when the command ends, since it may unload

@@ -5,12 +5,8 @@
 #include "keys/StoreMessages.h"
 #include "platform/launch/HelpPage.h"
 #include "Main.h"
-#include "batch/CancelledFiles.h"
-#include "batch/DecryptFailures.h"
-#include "batch/FileBatch.h"
-#include "batch/OneFileProcedures.h"
+#include "batch/CommandFlow.h"
 #include "batch/SourceWipe.h"
-#include "batch/UncheckedFiles.h"
 #include "batch/ViewCopy.h"
 #include "platform/launch/Launcher.h"
 #include "platform/progress/ProgressState.h"
@@ -21,7 +17,9 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace velk {
 namespace {
@@ -41,7 +39,7 @@ bool BatchCommands::bringOperationToFront() const
     // A wipe keeps the OK button as it was, so OK can hide the window while the
     // wipe still runs: a running operation counts as much as a visible window.
     // An open viewer does not: the window would only show the finished decryption.
-    if (!m_windows.progress || (!m_windows.progress->isVisible() && !ProgressBusy))
+    if (!m_windows.progress || (!m_windows.progress->isVisible() && !ProgressBusy && !m_work.running()))
         return false;
     bringToFront(m_windows.progress);
     return true;
@@ -69,25 +67,17 @@ void BatchCommands::encryptOrDecrypt(bool encrypting)
         encrypting ? kAllFilesFilter : kEncryptedFilter);
     if (files.empty())
         return;
-    FileBatch batch(sharedFileJob(files.size(), m_windows.main), currentFileKey());
-    DecryptFailures failures;
-    batch.run(
-        files,
-        [&batch, encrypting](const std::string& path) {
-            return encrypting ? batch.encrypt(path) : batch.decrypt(path, DecryptBeside);
+    auto encrypted = std::make_shared<std::size_t>(0);
+    const CommandOwners owners{m_windows.main, m_windows.progress};
+    m_work.start(
+        [files, encrypting, encrypted, owners] {
+            if (encrypting)
+                *encrypted = encryptSelection(files, owners).succeeded;
+            else
+                decryptSelection(files, owners);
         },
-        [&](const std::string& path, const FileOutcome& outcome) {
-            if (outcome.succeeded() && encrypting)
-                ++Config.FilesEncrypted;
-            else if (!outcome.succeeded() && !encrypting)
-                failures.note(path, outcome.failure);
-        });
-    if (batch.stopped())
-        return; // the program ends: no further file, no question
-    failures.report(m_windows.main);
-    UncheckedFiles(batch.unchecked()).report(m_windows.main);
-    CancelledFiles(batch.cancelled()).report(m_windows.progress);
-    OfferSourceWipe(m_windows.progress, batch.job(), batch.provenSucceeded(), files.size());
+        // The settings belong to the window thread.
+        [encrypted] { Config.FilesEncrypted += static_cast<std::uint32_t>(*encrypted); });
 }
 
 void BatchCommands::wipe()
@@ -100,11 +90,8 @@ void BatchCommands::wipe()
         fileDialogService().openFiles(m_windows.main, "Wipe files", kAllFilesFilter);
     if (files.empty())
         return;
-    FileBatch batch(sharedFileJob(files.size(), m_windows.main));
-    batch.run(files, [&batch](const std::string& path) { return batch.wipe(path); });
-    if (batch.stopped())
-        return;
-    ReportWipeResult(m_windows.main, batch);
+    const CommandOwners owners{m_windows.main, m_windows.progress};
+    m_work.start([files, owners] { wipeSelection(files, owners); });
 }
 
 void BatchCommands::view()
@@ -117,21 +104,8 @@ void BatchCommands::view()
         fileDialogService().openFiles(m_windows.main, "View file", kEncryptedFilter);
     if (files.empty())
         return;
-    FileBatch batch(sharedFileJob(files.size(), m_windows.main), currentFileKey());
-    DecryptFailures failures;
-    batch.run(
-        files,
-        [&](const std::string& path) {
-            return ViewEncryptedFile({m_windows.main, m_windows.progress}, batch, path, false);
-        },
-        [&failures](const std::string& path, const FileOutcome& outcome) {
-            if (!outcome.succeeded())
-                failures.note(path, outcome.failure);
-        });
-    if (batch.stopped())
-        return;
-    failures.report(m_windows.main);
-    CancelledFiles(batch.cancelled()).report(m_windows.progress);
+    const CommandOwners owners{m_windows.main, m_windows.progress};
+    m_work.start([files, owners] { viewSelection(files, owners); });
 }
 
 bool BatchCommands::chooseKey()
@@ -180,7 +154,7 @@ bool BatchCommands::confirmExit()
     // let them finish first.
     if (refuseWhileViewing(m_windows.main))
         return false;
-    if (ProgressBusy && m_windows.progress) {
+    if ((ProgressBusy || m_work.running()) && m_windows.progress) {
         bringToFront(m_windows.progress);
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/BackgroundWork.h"
 #include "batch/ViewCopy.h"
 
 #include <string>
@@ -12,9 +13,11 @@ class QWidget;
 namespace velk {
 
 /// The flow of the main window's commands: the guard, the key check, the file
-/// dialog, the per-file calls, the counts and the reports. It works on the windows
-/// it is given and talks to the user only through the message-box, file-dialog
-/// and launch services, so tests drive it with scripted answers.
+/// dialog, then on a thread of its own (BackgroundWork.h) the per-file calls,
+/// the counts and the reports, so that the windows stay live meanwhile. It works
+/// on the windows it is given and talks to the user only through the
+/// message-box, file-dialog and launch services, so tests drive it with scripted
+/// answers.
 class BatchCommands {
 public:
     /// The windows the commands use; all created once at start and reused.
@@ -41,8 +44,8 @@ public:
     void about();
     void openAuthorMail();
     /// The close handler's question; true when the program may end (settings saved,
-    /// key wiped). While a viewer is open it says so instead; while a file
-    /// operation runs it only raises the progress window.
+    /// key wiped). While a viewer is open it says so instead; while a command's
+    /// work runs it only raises the progress window.
     bool confirmExit();
 
     /// How long a viewer must have run for VELK to trust that it showed the copy.
@@ -53,11 +56,18 @@ public:
     /// check for an open viewer (refuseWhileViewing).
     bool bringOperationToFront() const;
 
+    /// Whether a command's files are being worked on (its questions and reports
+    /// included).
+    bool working() const { return m_work.running(); }
+    /// Lets events run until the command under way has ended.
+    void waitForWork() { m_work.waitForEnd(); }
+
 private:
     bool keyLoaded() const;
     void encryptOrDecrypt(bool encrypting);
 
     Windows m_windows;
+    BackgroundWork m_work;
 };
 
 } // namespace velk

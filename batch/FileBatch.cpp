@@ -1,19 +1,25 @@
 #include "FileBatch.h"
 
+#include "platform/progress/ProgressTarget.h"
+
 #include <algorithm>
 
 namespace velk {
 
-FileBatch::FileBatch(const FileJob& job, const FileKey& key) : m_job(job), m_key(key) {}
+FileBatch::FileBatch(const FileJob& job, const FileKey& key, OverwritePolicy overwrite)
+    : m_job(job), m_key(key), m_overwrite(overwrite)
+{
+}
 
 void FileBatch::run(const std::vector<std::string>& files, const Step& step, const FileDone& done)
 {
     using Reason = FileFailure::Reason;
+    m_selectionCount = files.size();
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& path = files[i];
         // A Cancel answered for an earlier file must not pass for this one's.
         if (m_job.abort.cancel)
-            *m_job.abort.cancel = false;
+            m_job.abort.cancel->store(false);
         const FileOutcome outcome = step(path);
         const bool stopping = m_job.abort.stopped();
         if (outcome.succeeded()) {
@@ -50,14 +56,27 @@ std::vector<std::string> FileBatch::provenSucceeded() const
 
 FileOutcome FileBatch::encrypt(const std::string& path) const
 {
-    return encryptFile(path, m_key, m_job);
+    FileOutcome outcome;
+    Destination destination;
+    if (!decideDestination(path, encryptedOutputPath(path), m_overwrite, destination, outcome.failure))
+        return outcome;
+    return ended(encryptFile(path, destination, m_key, m_job));
 }
 
-FileOutcome FileBatch::decrypt(const std::string& path, DecryptMode mode) const
+FileOutcome FileBatch::decrypt(const std::string& path) const
 {
-    FileJob job = m_job;
-    job.mode = mode;
-    return decryptFile(path, m_key, job);
+    FileOutcome outcome;
+    Destination destination;
+    if (!decideDestination(path, decryptedOutputPath(path), m_overwrite, destination, outcome.failure))
+        return outcome;
+    return ended(decryptFile(path, destination, m_key, m_job));
+}
+
+FileOutcome FileBatch::ended(FileOutcome outcome) const
+{
+    if (outcome.succeeded() && m_selectionCount > 1 && m_job.display)
+        m_job.display->hideDisplay();
+    return outcome;
 }
 
 FileOutcome FileBatch::wipe(const std::string& path) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutputQuestion.h"
 #include "cipher/file/FileProcedures.h"
 
 #include <cstddef>
@@ -11,14 +12,15 @@ namespace velk {
 
 /// One command's run over its files, the loop that the main window, the
 /// file-manager menu and velk-cli share: each file in turn, Cancel forgotten
-/// before each, the outcomes counted, and the end after the file during which a
-/// stop signal (the job's abort token) arrived. The questions and reports around
-/// it stay with each caller, which passes what differs.
+/// before each, the overwrite question asked before the engine runs, the
+/// outcomes counted, and the end after the file during which a stop signal (the
+/// job's abort token) arrived. The reports around it stay with each caller,
+/// which passes what differs.
 class FileBatch {
 public:
-    /// Works with `key` (none for a wipe) under `job`, whose selectionCount the
-    /// caller sets to the command's number of files.
-    FileBatch(const FileJob& job, const FileKey& key = {});
+    /// Works with `key` (none for a wipe) under `job`; an existing output is
+    /// dealt with as `overwrite` says.
+    FileBatch(const FileJob& job, const FileKey& key = {}, OverwritePolicy overwrite = OverwritePolicy::Ask);
 
     /// What is done to one file.
     using Step = std::function<FileOutcome(const std::string& path)>;
@@ -29,9 +31,12 @@ public:
     /// signal ends the batch.
     void run(const std::vector<std::string>& files, const Step& step, const FileDone& done = {});
 
-    /// The engine's calls under this batch's job and key.
+    /// The engine's calls under this batch's job and key, each output beside its
+    /// source once the overwrite question allows it. A completed file of a
+    /// selection of several leaves the display at once; a single file's
+    /// completion stays on screen until OK.
     FileOutcome encrypt(const std::string& path) const;
-    FileOutcome decrypt(const std::string& path, DecryptMode mode) const;
+    FileOutcome decrypt(const std::string& path) const;
     FileOutcome wipe(const std::string& path) const;
 
     const FileJob& job() const { return m_job; }
@@ -62,8 +67,12 @@ public:
     bool unfinished() const { return m_unfinished; }
 
 private:
+    FileOutcome ended(FileOutcome outcome) const;
+
     FileJob m_job;
     FileKey m_key;
+    OverwritePolicy m_overwrite;
+    std::size_t m_selectionCount = 1;
     std::vector<std::string> m_succeeded;
     std::vector<std::string> m_unchecked;
     std::vector<std::string> m_cancelled;

@@ -11,11 +11,22 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <mutex>
+
 namespace velk {
 namespace {
 
-bool g_waitingForViewer = false;
+// A view runs on the thread of the work; the windows ask about it on theirs.
+std::atomic<bool> g_waitingForViewer{false};
+std::mutex g_viewedMutex;
 std::string g_fileBeingViewed;
+
+void setFileBeingViewed(const std::string& path)
+{
+    const std::lock_guard lock(g_viewedMutex);
+    g_fileBeingViewed = path;
+}
 
 // Marks the wait for a viewer for as long as it lasts, however it ends.
 class ViewerWait {
@@ -29,8 +40,8 @@ public:
 // Names the file being viewed from the moment its copy exists until it is wiped.
 class ViewingFile {
 public:
-    explicit ViewingFile(const std::string& path) { g_fileBeingViewed = path; }
-    ~ViewingFile() { g_fileBeingViewed.clear(); }
+    explicit ViewingFile(const std::string& path) { setFileBeingViewed(path); }
+    ~ViewingFile() { setFileBeingViewed({}); }
     ViewingFile(const ViewingFile&) = delete;
     ViewingFile& operator=(const ViewingFile&) = delete;
 };
@@ -69,10 +80,9 @@ void showViewCopy(QWidget* owner, const std::string& copy)
 } // namespace
 
 FileOutcome ViewEncryptedFile(const ViewOwners& owners, const FileBatch& batch, const std::string& path,
-                              bool settleBeforeViewer, bool* copyLeft)
+                              bool* copyLeft)
 {
     FileOutcome refused;
-    refused.result = 1;
     // A folder of its own: another View of a file of the same name never meets
     // this copy, and a start of any VELK program meanwhile leaves it alone.
     const ViewCopyFolder folder;
@@ -85,17 +95,13 @@ FileOutcome ViewEncryptedFile(const ViewOwners& owners, const FileBatch& batch, 
         recordFileFailure(refused.failure, FileFailure::Reason::NoOutputName);
         return refused;
     }
-    FileJob job = batch.job();
-    job.mode = DecryptForView;
-    job.viewFolder = folder.path();
-    const FileOutcome decrypted = decryptFile(path, batch.key(), job);
+    const Destination destination{copy, true, true};
+    const FileOutcome decrypted = decryptFile(path, destination, batch.key(), batch.job());
     if (!decrypted.succeeded())
         return decrypted;
     const ViewingFile viewing(path);
     ProgressTarget& display = batch.job().display ? *batch.job().display : silentProgressTarget();
     display.hideDisplay();
-    if (settleBeforeViewer)
-        display.processEvents();
     if (decrypted.unchecked)
         showMessage(owners.window, UncheckedFiles::viewText(path), kAppTitle, MB_ICONWARNING);
     showViewCopy(owners.window, copy);
@@ -109,16 +115,21 @@ FileOutcome ViewEncryptedFile(const ViewOwners& owners, const FileBatch& batch, 
 
 bool isWaitingForViewer() { return g_waitingForViewer; }
 
-const std::string& fileBeingViewed() { return g_fileBeingViewed; }
+std::string fileBeingViewed()
+{
+    const std::lock_guard lock(g_viewedMutex);
+    return g_fileBeingViewed;
+}
 
 bool refuseWhileViewing(QWidget* owner)
 {
-    if (g_fileBeingViewed.empty())
+    const std::string viewed = fileBeingViewed();
+    if (viewed.empty())
         return false;
     showMessage(owner,
                 formatWithPath("The file\n%s\nis open in a viewer. Close that viewer first: VELK "
                                "then wipes its decrypted copy, and starts nothing else until then.",
-                               g_fileBeingViewed),
+                               viewed),
                 kAppTitle, MB_ICONWARNING);
     return true;
 }

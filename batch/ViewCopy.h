@@ -25,7 +25,7 @@ bool isWaitingForViewer();
 
 /// The encrypted file whose copy is shown right now, from the moment the copy
 /// exists until it is wiped; empty when none is.
-const std::string& fileBeingViewed();
+std::string fileBeingViewed();
 
 /// While a copy is shown: says which file is being viewed and that its viewer
 /// must close first (owned by `owner`), and returns true. The check of every
@@ -36,16 +36,15 @@ bool refuseWhileViewing(QWidget* owner);
 bool ConfirmView(QWidget* owner);
 
 /// Views one encrypted file: writes the decrypted copy to ViewTempPath in a folder
-/// of its own (ViewCopyFolder), hides the progress window (and, when
-/// `settleBeforeViewer`, lets it leave the screen), opens the copy with its default
+/// of its own (ViewCopyFolder), hides the progress window, opens the copy with its default
 /// application or the text editor, waits for that program, and wipes the copy. A
 /// viewer that cannot be waited for, or that ends at once (it handed the document to
 /// a running copy of itself), is followed by a message that keeps the copy until the
 /// user closes it. A name that leaves nothing once ".velf" is removed is skipped.
 /// The decryption and the wipe run with the key and under the job of `batch`.
-/// Result 0 when the copy was made, else 1 with the failure's reason. When the
+/// Succeeds when the copy was made, else fails with the reason. When the
 /// copy could not be wiped (the message said so) `copyLeft`, if given, is set.
 FileOutcome ViewEncryptedFile(const ViewOwners& owners, const FileBatch& batch, const std::string& path,
-                              bool settleBeforeViewer, bool* copyLeft = nullptr);
+                              bool* copyLeft = nullptr);
 
 } // namespace velk

@@ -5,7 +5,7 @@
 
 #include "config/Config.h"
 #include "batch/FileBatch.h"
-#include "batch/OneFileProcedures.h"
+#include "batch/SharedFileJob.h"
 #include "cipher/file/VelfFormat.h"
 #include "keystore/KeysFile.h"
 #include "platform/paths/Paths.h"
@@ -13,6 +13,7 @@
 #include "platform/signals/StopSignals.h"
 #include "platform/ui/MessageBox.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -194,6 +195,14 @@ struct VerifyTally {
     std::string failureText; ///< of the last file, when it says more than its reason
 };
 
+// A verification that failed without a recorded reason still fails.
+FileOutcome failedVerification(FileOutcome& outcome)
+{
+    if (outcome.succeeded())
+        recordSystemFailure(outcome.failure, EIO);
+    return outcome;
+}
+
 // Verification says something of every file, success included.
 FileOutcome verifyOneFile(const FileBatch& batch, const std::string& path, VerifyTally& tally)
 {
@@ -211,8 +220,7 @@ FileOutcome verifyOneFile(const FileBatch& batch, const std::string& path, Verif
     case VerifyResult::Failed:
         break;
     }
-    outcome.result = 1;
-    return outcome;
+    return failedVerification(outcome);
 }
 
 // verify --keys PATH without --key: which key of the file opens each file.
@@ -237,7 +245,7 @@ FileOutcome findKeyOfFile(const FileBatch& batch, const KeyStore& store, const s
     case VerifyResult::Failed:
         break;
     }
-    outcome.result = 1;
+    failedVerification(outcome);
     if (found.key)
         tally.failureText = keyName(store[*found.key]) + " opens it, but the file was changed";
     else if (outcome.failure.reason == FileFailure::Reason::WrongKey)
@@ -256,7 +264,7 @@ FileOutcome runOnFile(const FileBatch& batch, const std::string& command, const 
     if (command == "encrypt")
         return batch.encrypt(path);
     if (command == "decrypt") {
-        FileOutcome outcome = batch.decrypt(path, DecryptBeside);
+        FileOutcome outcome = batch.decrypt(path);
         if (outcome.unchecked)
             std::fprintf(stderr, "velk-cli: %s: warning: no check value (written by another program or "
                                  "an older VELK): VELK cannot tell a wrong key or a change\n",
@@ -321,9 +329,7 @@ int runFileCommand(const std::string& command, const std::vector<std::string>& a
     installStopSignalHandlers();
     TerminalProgress progress;
     setProgressTarget(&progress);
-    FileJob job = sharedFileJob(options.files.size());
-    job.overwrite = overwritePolicy(options.answer);
-    FileBatch batch(job, currentFileKey());
+    FileBatch batch(sharedFileJob(), currentFileKey(), overwritePolicy(options.answer));
     std::vector<std::string> paths;
     for (const std::string& file : options.files)
         paths.push_back(absolutePath(file));

@@ -27,6 +27,7 @@ void TerminalProgress::beginProcessing(bool)
 void TerminalProgress::showPercent(unsigned percent)
 {
     m_percent = percent;
+    countElapsed();
     drawLine();
 }
 
@@ -51,18 +52,14 @@ void TerminalProgress::hideDisplay()
     m_lineOpen = false;
 }
 
-void TerminalProgress::processEvents()
+void TerminalProgress::countElapsed()
 {
     if (!m_timing)
         return;
     // What the window's timer would have counted by now, one tick per second.
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::steady_clock::now() - m_started);
-    const auto elapsed = static_cast<std::uint32_t>(seconds.count());
-    if (elapsed != ElapsedSeconds) {
-        ElapsedSeconds = elapsed;
-        drawLine();
-    }
+    ElapsedSeconds = static_cast<std::uint32_t>(seconds.count());
 }
 
 void TerminalProgress::drawLine()

@@ -9,7 +9,8 @@ namespace velk::cli {
 
 /// The progress display of the command line: one line on standard error,
 /// rewritten in place, when that is a terminal; silent otherwise. It stands in
-/// for the progress window's one-second timer (ElapsedSeconds).
+/// for the progress window's one-second timer (ElapsedSeconds), counted at each
+/// new percentage.
 class TerminalProgress final : public ProgressTarget {
 public:
     TerminalProgress();
@@ -21,9 +22,9 @@ public:
     void showFinished() override;
     void showCompleted(bool okEnabled) override;
     void hideDisplay() override;
-    void processEvents() override;
 
 private:
+    void countElapsed();
     void drawLine();
 
     bool m_terminal = false;

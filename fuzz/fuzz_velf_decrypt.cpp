@@ -18,10 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FileKey key{static_cast<std::uint32_t>(data[0] & 1), keyBytes};
 
     const std::string path = fuzz::writeFuzzFile("input.velf", data + 1, size - 1);
-    FileJob job;
-    job.mode = DecryptForView;
-    job.viewFolder = fuzz::fuzzHome() + "/";
-    decryptFile(path, key, job);
+    const Destination copy{ViewTempPath(path, fuzz::fuzzHome() + "/"), true, true};
+    decryptFile(path, copy, key, FileJob{});
     FileFailure failure;
     verifyFile(path, key, {}, failure);
     return 0;

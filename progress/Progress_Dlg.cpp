@@ -221,11 +221,6 @@ void TProgressDlg::hideDisplay()
     QDialog::hide();
 }
 
-void TProgressDlg::processEvents()
-{
-    QCoreApplication::processEvents();
-}
-
 bool TProgressDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseMove) {

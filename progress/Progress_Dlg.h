@@ -62,7 +62,6 @@ public:
     void showFinished() override;
     void showCompleted(bool okEnabled) override;
     void hideDisplay() override;
-    void processEvents() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -30,11 +30,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "velk_engine_run: key %s not found in %s\n", argv[3], argv[2]);
         return 1;
     }
-    FileJob job;
-    job.overwrite = OverwritePolicy::Replace;
+    const FileJob job;
     const FileKey key{record->Algorithm, record->KeyBytes};
-    const FileOutcome outcome = command == "encrypt" ? encryptFile(argv[5], key, job) : decryptFile(argv[5], key, job);
+    const std::string source = argv[5];
+    const bool encrypting = command == "encrypt";
+    const Destination output{encrypting ? encryptedOutputPath(source) : decryptedOutputPath(source), true};
+    const FileOutcome outcome =
+        encrypting ? encryptFile(source, output, key, job) : decryptFile(source, output, key, job);
     if (!outcome.succeeded())
         std::fprintf(stderr, "velk_engine_run: %s\n", describeFileFailure(outcome.failure).c_str());
-    return outcome.result;
+    return outcome.result();
 }

@@ -18,7 +18,8 @@ namespace {
 
 using Outcome = FileProgress::Outcome;
 
-constexpr auto kEventInterval = std::chrono::milliseconds(20);
+// The progress window redraws about this often, not after every chunk.
+constexpr auto kReportInterval = std::chrono::milliseconds(20);
 
 // A cipher thread's stack held key and text bits the compiler spilled from
 // registers; it is wiped before the thread ends and its stack is reused.
@@ -89,9 +90,9 @@ Outcome ChunkPipeline::run(std::uint64_t offset, unsigned threads)
         recordFileFailure(m_input.failure(), FileFailure::Reason::Changed);
         return Outcome::Failed;
     }
-    // Left to the commit, the flush of all that a slow device has not taken yet
-    // would hold the window thread for as long as it lasts.
-    if (!m_progress.runAside([this] { return m_output.flushWritten(); }))
+    // Flushed before the last look at Cancel, so that a Cancel confirmed while a
+    // slow device takes the data still stops the file.
+    if (!m_output.flushWritten())
         return Outcome::Failed;
     // Nothing is in place yet: a Cancel confirmed during the flush still stops the file.
     return m_progress.abortRequested() ? Outcome::Aborted : Outcome::Completed;
@@ -147,10 +148,7 @@ Outcome ChunkPipeline::runThreaded(std::uint64_t offset, unsigned threads)
     }
     const Outcome outcome = reportUntilDone(workers, offset);
     // The flusher may be in the middle of a long flush, a worker in a write.
-    m_progress.runAside([&running] {
-        running.stopAndJoin();
-        return true;
-    });
+    running.stopAndJoin();
     return outcome;
 }
 
@@ -162,7 +160,7 @@ Outcome ChunkPipeline::reportUntilDone(ChunkWorkers& workers, std::uint64_t offs
     std::uint64_t reported = offset;
     for (;;) {
         const ChunkWorkers::Status status =
-            workers.waitUntil(std::chrono::steady_clock::now() + kEventInterval);
+            workers.waitUntil(std::chrono::steady_clock::now() + kReportInterval);
         const std::uint64_t done = offset + status.doneBytes;
         // At least one report per wait, so that events run and an abort is seen
         // even while no slice gets done (a slow disk).

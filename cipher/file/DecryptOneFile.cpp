@@ -7,7 +7,7 @@
 #include "FileProgress.h"
 #include "InputFile.h"
 #include "OutputPaths.h"
-#include "OverwriteQuestion.h"
+#include "DestinationCheck.h"
 #include "TaggedChunkWork.h"
 #include "VelfFormat.h"
 #include "VelfHeader.h"
@@ -84,34 +84,25 @@ private:
 
 } // namespace
 
-FileOutcome decryptFile(const std::string& path, const FileKey& key, const FileJob& job)
+FileOutcome decryptFile(const std::string& path, const Destination& destination, const FileKey& key,
+                        const FileJob& job)
 {
     FileOutcome outcome;
-    const bool forView = job.mode == DecryptForView;
-    const std::string outputPath = forView ? ViewTempPath(path, job.viewFolder) : decryptedOutputPath(path);
-    if (outputIsInput(path, outputPath)) {
-        recordFileFailure(outcome.failure, FileFailure::Reason::OutputIsInput);
-        outcome.result = 1;
+    if (!admitDestination(path, destination, outcome.failure))
         return outcome;
-    }
-    if (!forView && !outputPath.empty() &&
-        !confirmOverwrite(outputPath, job.overwrite, outcome.failure)) {
-        outcome.result = 1;
-        return outcome;
-    }
+    const std::string& outputPath = destination.path;
+    const bool forView = destination.privateCopy;
 
     FileProgress progress(FileProgress::Kind::Cipher, job);
     progress.start(path);
     InputFile input(outcome.failure);
-    if (outputPath.empty())
-        recordFileFailure(outcome.failure, FileFailure::Reason::NoOutputName);
     // What is provably not a good decryption never reaches the output's name: the
     // header and the key-check value are checked before any output is made or
     // any block deciphered, the tag and the last block's count after the last
     // block, before the commit.
     VelfHeader header;
     std::optional<CheckValue> check;
-    bool readable = !outputPath.empty() && input.open(path) && readVelfHeader(input, header);
+    bool readable = input.open(path) && readVelfHeader(input, header);
     if (readable && header.checkVersion != 0) {
         check.emplace(header.checkVersion, key.algorithm, key.bytes,
                       header.bytes + velf::kFillerOffset + velf::kCheckSaltOffset);
@@ -123,7 +114,6 @@ FileOutcome decryptFile(const std::string& path, const FileKey& key, const FileJ
     }
     if (!readable) {
         progress.fail();
-        outcome.result = 1;
         return outcome;
     }
     // A plain file is as private as its encrypted form, and no more open than
@@ -137,7 +127,6 @@ FileOutcome decryptFile(const std::string& path, const FileKey& key, const FileJ
     if (!output.create()) {
         recordSystemFailure(outcome.failure, output.error());
         progress.fail();
-        outcome.result = 1;
         return outcome;
     }
     progress.beginProcessing();
@@ -170,7 +159,7 @@ FileOutcome decryptFile(const std::string& path, const FileKey& key, const FileJ
     output.discard();
     if (run != Outcome::Completed)
         recordUnfinishedRun(outcome.failure, run == Outcome::Aborted, output.error());
-    outcome.result = progress.end(run);
+    progress.end(run);
     outcome.unchecked = outcome.succeeded() && !check;
     return outcome;
 }

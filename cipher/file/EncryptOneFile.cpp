@@ -7,7 +7,7 @@
 #include "FileProgress.h"
 #include "InputFile.h"
 #include "OutputPaths.h"
-#include "OverwriteQuestion.h"
+#include "DestinationCheck.h"
 #include "TaggedChunkWork.h"
 #include "VelfFormat.h"
 #include "WorkThreads.h"
@@ -90,25 +90,15 @@ private:
     bool m_lastBlockPartial = false;
 };
 
-FileOutcome refuseOutput(FileOutcome& outcome, FileFailure::Reason reason)
-{
-    recordFileFailure(outcome.failure, reason);
-    outcome.result = 1;
-    return outcome;
-}
-
 } // namespace
 
-FileOutcome encryptFile(const std::string& path, const FileKey& key, const FileJob& job)
+FileOutcome encryptFile(const std::string& path, const Destination& destination, const FileKey& key,
+                        const FileJob& job)
 {
     FileOutcome outcome;
-    const std::string outputPath = encryptedOutputPath(path);
-    if (outputIsInput(path, outputPath))
-        return refuseOutput(outcome, FileFailure::Reason::OutputIsInput);
-    if (!confirmOverwrite(outputPath, job.overwrite, outcome.failure)) {
-        outcome.result = 1;
+    if (!admitDestination(path, destination, outcome.failure))
         return outcome;
-    }
+    const std::string& outputPath = destination.path;
 
     FileProgress progress(FileProgress::Kind::Cipher, job);
     progress.start(path);
@@ -119,7 +109,6 @@ FileOutcome encryptFile(const std::string& path, const FileKey& key, const FileJ
     InputFile input(outcome.failure);
     if (!input.open(path)) {
         progress.fail();
-        outcome.result = 1;
         return outcome;
     }
     // The encrypted file is as private as the original.
@@ -127,7 +116,6 @@ FileOutcome encryptFile(const std::string& path, const FileKey& key, const FileJ
     if (!output.create()) {
         recordSystemFailure(outcome.failure, output.error());
         progress.fail();
-        outcome.result = 1;
         return outcome;
     }
     progress.beginProcessing();
@@ -169,7 +157,7 @@ FileOutcome encryptFile(const std::string& path, const FileKey& key, const FileJ
     output.discard();
     if (run != Outcome::Completed)
         recordUnfinishedRun(outcome.failure, run == Outcome::Aborted, output.error());
-    outcome.result = progress.end(run);
+    progress.end(run);
     return outcome;
 }
 

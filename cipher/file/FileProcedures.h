@@ -1,11 +1,11 @@
 #pragma once
 
-/// Everything a front end needs from the per-file engine: each call takes the key
-/// (a wipe needs none) and a FileJob (progress display, progress variables, abort
-/// token, overwrite policy, decrypt mode, selection size, message owner) and
-/// returns a FileOutcome with the failure's reason. The windows reach it through
-/// batch/ (OneFileProcedures.h, FileBatch.h), which builds the job from their
-/// shared state.
+/// Everything a front end needs from the per-file engine: each call takes its
+/// files (a decided destination for an output), the key (a wipe needs none) and
+/// a FileJob (progress observer, progress variables, abort token) and returns a
+/// FileOutcome with the failure's reason. The programs reach it through batch/
+/// (FileBatch.h), which asks the questions and decides the destinations.
+#include "DestinationCheck.h"
 #include "FileCipher.h"
 #include "FileFailure.h"
 #include "FileJob.h"

@@ -6,7 +6,6 @@
 #include "WipePatterns.h"
 #include "platform/files/FileLayer.h"
 #include "platform/progress/ProgressState.h"
-#include "platform/ui/Cursor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -142,10 +141,7 @@ bool overwrite(WipeTarget& target, std::uint64_t rounded, std::size_t sector,
     std::unique_ptr<void, FreeDeleter> owned(memory);
     auto* buffer = static_cast<std::uint8_t*>(memory);
 
-    progress.runAside([&reach, fd] {
-        reach.lookBeforeFirstPass(fd);
-        return true;
-    });
+    reach.lookBeforeFirstPass(fd);
     for (unsigned pass = 0; pass < kWipePasses; ++pass) {
         progress.reportPass(pass);
         fillWithPattern(buffer, bufferBytes, sector, patterns[pass]);
@@ -154,9 +150,8 @@ bool overwrite(WipeTarget& target, std::uint64_t rounded, std::size_t sector,
                 static_cast<std::size_t>(std::min<std::uint64_t>(bufferBytes, rounded - offset));
             if (!writeAll(fd, buffer, size, offset, failure))
                 return false;
-            progress.keepResponsive();
         }
-        if (!progress.runAside([fd] { return fileLayer().fdatasync(fd) == 0; })) {
+        if (fileLayer().fdatasync(fd) != 0) {
             recordSystemFailure(failure, errno);
             return false;
         }
@@ -165,10 +160,7 @@ bool overwrite(WipeTarget& target, std::uint64_t rounded, std::size_t sector,
             return false;
         }
         if (pass == 0)
-            progress.runAside([&reach, fd] {
-                reach.lookAfterFirstPass(fd);
-                return true;
-            });
+            reach.lookAfterFirstPass(fd);
     }
     return true;
 }
@@ -197,7 +189,6 @@ FileOutcome wipeFile(const std::string& path, const FileJob& job)
 {
     FileOutcome outcome;
     FileFailure& failure = outcome.failure;
-    outcome.result = 1; // until the file is gone
     const WipePatterns patterns = drawWipePatterns();
 
     // A relative path has no defined volume, as a path without drive letter.
@@ -221,7 +212,6 @@ FileOutcome wipeFile(const std::string& path, const FileJob& job)
         return outcome;
     }
 
-    setBusyCursor();
     WipeTarget target(failure);
     struct stat opened {};
     if (!target.open(path) || fileLayer().fstat(target.fd(), &opened) != 0 ||
@@ -229,7 +219,6 @@ FileOutcome wipeFile(const std::string& path, const FileJob& job)
         if (failure.reason == FileFailure::Reason::None)
             recordSystemFailure(failure, ESTALE); // the name leads to another file now
         target.close();
-        setNormalCursor();
         return outcome;
     }
     const std::size_t sector = fileLayer().sectorSize(target.fd());
@@ -271,7 +260,6 @@ FileOutcome wipeFile(const std::string& path, const FileJob& job)
         recordFileFailure(failure, FileFailure::Reason::OldContentsRemain);
         return outcome;
     }
-    outcome.result = 0;
     return outcome;
 }
 

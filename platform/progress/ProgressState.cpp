@@ -5,10 +5,10 @@
 
 namespace velk {
 
-bool ProgressBusy = false;
-bool AbortRequested = false;
-std::uint32_t ElapsedSeconds = 0;
-std::uint32_t RemainingSeconds = 0;
+std::atomic<bool> ProgressBusy{false};
+std::atomic<bool> AbortRequested{false};
+std::atomic<std::uint32_t> ElapsedSeconds{0};
+std::atomic<std::uint32_t> RemainingSeconds{0};
 
 namespace {
 

@@ -1,23 +1,24 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 namespace velk {
 
-/// Shared progress state of the running per-file operation. Everything runs on one
-/// thread: the per-file procedures write it between pending events, the progress
-/// window and its timer read it while those events run.
+/// Shared progress state of the running per-file operation: the engine writes it
+/// on the thread of the work, the progress window and its timer read it on the
+/// window thread.
 
 /// A per-file operation is running.
-extern bool ProgressBusy;
+extern std::atomic<bool> ProgressBusy;
 /// The user confirmed Cancel; the running encryption or decryption stops at its
-/// next look at pending events.
-extern bool AbortRequested;
+/// next report of bytes done.
+extern std::atomic<bool> AbortRequested;
 /// Whole seconds since the operation started, counted by the timer ticks.
-extern std::uint32_t ElapsedSeconds;
+extern std::atomic<std::uint32_t> ElapsedSeconds;
 /// The latest estimate of the seconds still needed.
-extern std::uint32_t RemainingSeconds;
+extern std::atomic<std::uint32_t> RemainingSeconds;
 
 /// Estimate after `done` of `total` bytes: elapsed × total ÷ done − elapsed, with an
 /// intermediate wide enough for any 64-bit size; unchanged rate assumed. 0 while

@@ -12,11 +12,11 @@ public:
     void showFinished() override {}
     void showCompleted(bool) override {}
     void hideDisplay() override {}
-    void processEvents() override {}
 };
 
 SilentProgress g_silent;
 ProgressTarget* g_target = &g_silent;
+thread_local ProgressTarget* t_threadTarget = nullptr;
 
 } // namespace
 
@@ -25,9 +25,14 @@ void setProgressTarget(ProgressTarget* target)
     g_target = target ? target : &g_silent;
 }
 
+void setThreadProgressTarget(ProgressTarget* target)
+{
+    t_threadTarget = target;
+}
+
 ProgressTarget& progressTarget()
 {
-    return *g_target;
+    return t_threadTarget ? *t_threadTarget : *g_target;
 }
 
 } // namespace velk

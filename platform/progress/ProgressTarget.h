@@ -4,11 +4,12 @@
 
 namespace velk {
 
-/// What the per-file procedures (EncryptOneFile, DecryptOneFile, WipeOneFile) do to
-/// the progress display, its one-second timer and the event loop. The procedures
-/// own the order of the calls and the shared state of ProgressState.h; a target
-/// only shows. The progress window implements it in the programs; the command line
-/// and the tests install their own; with none installed nothing is shown.
+/// What the per-file engine calls (encryption, decryption, wipe) tell the progress
+/// display and its one-second timer. The engine owns the order of the calls and
+/// the shared state of ProgressState.h; a target only shows. The calls come from
+/// the thread the work runs on: the windows hand the engine a target that carries
+/// them over to the window thread (QueuedProgressTarget.h); the command line and
+/// the tests install their own; with none installed nothing is shown.
 class ProgressTarget {
 public:
     virtual ~ProgressTarget() = default;
@@ -31,14 +32,17 @@ public:
     virtual void showCompleted(bool okEnabled) = 0;
     /// Hides the display.
     virtual void hideDisplay() = 0;
-    /// Lets pending events run (repaint, timer ticks, the Cancel button).
-    virtual void processEvents() = 0;
 };
 
 /// Installs the target used from now on; null restores the silent default.
 void setProgressTarget(ProgressTarget* target);
 
-/// The target in use.
+/// Makes progressTarget() on the calling thread return `target` instead of the
+/// installed one (null: the installed one again): a thread of work reaches the
+/// window thread's display through it.
+void setThreadProgressTarget(ProgressTarget* target);
+
+/// The target in use on the calling thread.
 ProgressTarget& progressTarget();
 
 /// A target that shows nothing.

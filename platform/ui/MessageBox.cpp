@@ -17,6 +17,7 @@ public:
 
 ConsoleMessageBox g_console;
 MessageBoxService* g_service = &g_console;
+thread_local MessageBoxService* t_threadService = nullptr;
 
 } // namespace
 
@@ -30,10 +31,16 @@ MessageBoxService& messageBoxService()
     return *g_service;
 }
 
+void setThreadMessageBoxService(MessageBoxService* service)
+{
+    t_threadService = service;
+}
+
 int showMessage(QWidget* owner, const std::string& text, const std::string& caption,
                 unsigned style)
 {
-    return g_service->show(owner, text, caption, style);
+    MessageBoxService& service = t_threadService ? *t_threadService : *g_service;
+    return service.show(owner, text, caption, style);
 }
 
 } // namespace velk

@@ -43,7 +43,12 @@ void setMessageBoxService(MessageBoxService* service);
 /// The service in use.
 MessageBoxService& messageBoxService();
 
-/// Shows a message through the installed service.
+/// Makes showMessage() on the calling thread use `service` instead of the
+/// installed one (null: the installed one again): a thread of work hands its
+/// messages to the window thread this way.
+void setThreadMessageBoxService(MessageBoxService* service);
+
+/// Shows a message through the calling thread's service, else the installed one.
 int showMessage(QWidget* owner, const std::string& text, const std::string& caption,
                 unsigned style);
 

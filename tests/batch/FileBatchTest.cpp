@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,12 +48,11 @@ protected:
                 m_cancel = s.cancelDuring;
                 g_stopped = g_stopped || s.stopDuring;
                 FileOutcome outcome;
-                outcome.result = s.reason == Reason::None ? 0 : 1;
                 outcome.failure.reason = s.reason;
                 return outcome;
             },
             [&](const std::string& path, const FileOutcome& outcome) {
-                told.push_back(path + ":" + std::to_string(outcome.result));
+                told.push_back(path + ":" + std::to_string(outcome.result()));
             });
         return batch;
     }
@@ -61,7 +61,7 @@ protected:
     std::vector<std::string> told;
 
 private:
-    bool m_cancel = false;
+    std::atomic<bool> m_cancel{false};
 };
 
 TEST_F(FileBatchRun, CountsOutcomesAndForgetsCancelBeforeEachFile)

@@ -2,7 +2,8 @@
 #include "config/Config.h"
 #include "progress/Progress_Dlg.h"
 #include "platform/files/FileLayer.h"
-#include "batch/OneFileProcedures.h"
+#include "batch/BackgroundWork.h"
+#include "tests/batch/CommandCalls.h"
 #include "platform/progress/ProgressState.h"
 #include "tests/support/ScopedGlobals.h"
 #include "tests/support/ScopedSettings.h"
@@ -165,7 +166,7 @@ TEST_F(ProgressWindow, ASingleFileEncryptionStaysCompletedUntilOk)
                              control<QLabel>("File")->toolTip() == QString::fromStdString(path);
         sawWorkingState = sawWorkingState || working;
     });
-    ASSERT_EQ(EncryptOneFile(path), 0);
+    ASSERT_EQ(encryptAsCommand(path), 0);
     EXPECT_TRUE(sawWorkingState);
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.windowTitle(), "Processing file... COMPLETED!");
@@ -185,9 +186,11 @@ TEST_F(ProgressWindow, ASingleFileEncryptionStaysCompletedUntilOk)
 
 TEST_F(ProgressWindow, WithSeveralFilesSelectedEachCompletionHidesTheWindow)
 {
-    const std::string path = folder + "two.txt";
-    writeFile(path, "some text");
-    ASSERT_EQ(encryptFile(path, currentFileKey(), sharedFileJob(2)).result, 0);
+    writeFile(folder + "one.txt", "some text");
+    writeFile(folder + "two.txt", "more text");
+    FileBatch batch(sharedFileJob(), currentFileKey());
+    batch.run({folder + "one.txt", folder + "two.txt"}, [&](const std::string& p) { return batch.encrypt(p); });
+    ASSERT_EQ(batch.succeeded().size(), 2u);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.windowTitle(), "Processing file... COMPLETED!");
 }
@@ -226,7 +229,12 @@ TEST_F(ProgressWindow, CancelDuringEncryptionRemovesTheOutput)
             button("CancelBtn")->click();
         }
     });
-    EXPECT_EQ(EncryptOneFile(path), 1);
+    // As the windows run it: beside the window, which stays live for Cancel.
+    int result = -1;
+    BackgroundWork work;
+    work.start([&] { result = encryptAsCommand(path); });
+    work.waitForEnd();
+    EXPECT_EQ(result, 1);
     EXPECT_TRUE(pressed);
     EXPECT_FALSE(fileExists(path + ".velf"));
     EXPECT_FALSE(dlg.isVisible());
@@ -254,7 +262,7 @@ TEST_F(ProgressWindow, WipeKeepsCancelDisabledAndEndsHidden)
         cancelEverEnabled |= button("CancelBtn")->isEnabled();
         okKept &= button("OKBtn")->isEnabled();
     });
-    ASSERT_EQ(WipeOneFile(path), 0);
+    ASSERT_EQ(wipeAsCommand(path), 0);
     EXPECT_FALSE(cancelEverEnabled);
     EXPECT_TRUE(okKept);
     EXPECT_FALSE(dlg.isVisible());

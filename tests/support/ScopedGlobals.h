@@ -3,6 +3,7 @@
 #include "platform/progress/ProgressState.h"
 #include "platform/signals/StopSignals.h"
 
+#include <atomic>
 #include <utility>
 
 namespace velk::test {
@@ -23,6 +24,22 @@ private:
     T m_old;
 };
 
+/// The same for a global shared between threads.
+template <class T>
+class ScopedValue<std::atomic<T>> {
+public:
+    ScopedValue(std::atomic<T>& target, T value) : m_target(target), m_old(target.exchange(value)) {}
+    ~ScopedValue() { m_target = m_old; }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+
+private:
+    std::atomic<T>& m_target;
+    T m_old;
+};
+
+template <class T> ScopedValue(std::atomic<T>&, T) -> ScopedValue<std::atomic<T>>;
+
 /// The shared progress variables (ProgressBusy, AbortRequested, ElapsedSeconds,
 /// RemainingSeconds) at rest from construction, and restored when it ends.
 class ScopedProgressState {
@@ -30,10 +47,10 @@ public:
     ScopedProgressState() = default;
 
 private:
-    ScopedValue<bool> m_busy{ProgressBusy, false};
-    ScopedValue<bool> m_abort{AbortRequested, false};
-    ScopedValue<std::uint32_t> m_elapsed{ElapsedSeconds, 0};
-    ScopedValue<std::uint32_t> m_remaining{RemainingSeconds, 0};
+    ScopedValue<std::atomic<bool>> m_busy{ProgressBusy, false};
+    ScopedValue<std::atomic<bool>> m_abort{AbortRequested, false};
+    ScopedValue<std::atomic<std::uint32_t>> m_elapsed{ElapsedSeconds, 0};
+    ScopedValue<std::atomic<std::uint32_t>> m_remaining{RemainingSeconds, 0};
 };
 
 /// An arrived stop signal forgotten (and its handler back) when it ends.

@@ -2,7 +2,7 @@
 #include "tests/keys/forms/ModalDriver.h"
 #include "tests/platform/registry/DatabaseTroubles.h"
 
-#include "batch/OneFileProcedures.h"
+#include "tests/batch/CommandCalls.h"
 #include "cipher/file/CheckValue.h"
 #include "keys/Keys_Manag.h"
 #include "keys/StoreMessages.h"
@@ -11,7 +11,9 @@
 #include "platform/signals/StopSignals.h"
 #include "tests/support/KeyboardChecks.h"
 
+#include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -84,6 +86,46 @@ TEST_F(MainWindowTest, EncryptCountsADeclinedOverwriteOutOfTheWipeQuestion)
     EXPECT_EQ(question.style, unsigned(MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2));
     EXPECT_EQ(question.owner, progressWindow());
     EXPECT_TRUE(fileExists(files[0])) << "No keeps the originals";
+}
+
+TEST_F(MainWindowTest, AJobAndItsQuestionsGoOnWhileAModalDialogIsOpen)
+{
+    useKey(makeKey(0x1a, 1));
+    const std::string folder = makeTempFolder("modal");
+    writeFile(folder + "big.bin", std::string(3 << 20, 'b'));
+    const auto small = makeFiles(folder, {"small.txt"});
+    writeFile(folder + "small.txt.velf", "older output");
+    m_dialogs.nextOpen.push_back({folder + "big.bin", small[0]});
+    answer(kOverwrite, IDYES);
+    answer(kWipeQuestion, IDNO);
+
+    // The click returns at once: the files are worked on beside the window.
+    auto* encrypt = m_windows->main()->findChild<QPushButton*>("Enc_Butt");
+    ASSERT_NE(encrypt, nullptr);
+    encrypt->click();
+    BatchCommands& commands = *m_windows->commands();
+    ASSERT_TRUE(commands.working());
+
+    // A modal dialog (About, Help, Options, any box) runs its own event loop;
+    // the job, its question and its end go on under it.
+    QDialog modal(m_windows->main());
+    bool endedUnderTheDialog = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &modal, [&] {
+        if (!commands.working()) {
+            endedUnderTheDialog = modal.isVisible();
+            modal.accept();
+        }
+    });
+    look.start(10);
+    QTimer::singleShot(20000, &modal, &QDialog::reject); // a stalled job fails, never hangs
+    modal.exec();
+
+    EXPECT_TRUE(endedUnderTheDialog);
+    EXPECT_EQ(readFile(folder + "big.bin.velf").substr(0, 4), "VELK");
+    EXPECT_NE(readFile(folder + "small.txt.velf"), "older output");
+    EXPECT_EQ(texts().size(), 2u) << ::testing::PrintToString(texts());
+    EXPECT_FALSE(ProgressBusy);
 }
 
 TEST_F(MainWindowTest, AStopSignalEndsEncryptionAsCancelWouldAndAsksNothingMore)
@@ -179,7 +221,7 @@ TEST_F(MainWindowTest, TheEndOfABatchNamesTheFileTheUserCancelled)
         auto* cancel = progressWindow()->findChild<QPushButton*>("CancelBtn");
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
-            if (cancel->isEnabled() && file->text().endsWith("big.bin"))
+            if (progressWindow()->isVisible() && cancel->isEnabled() && file->text().endsWith("big.bin"))
                 cancel->click();
         });
         user.start(1);
@@ -222,14 +264,13 @@ TEST_F(MainWindowTest, DecryptNamesEveryFileNotDecryptedOnceAndOffersOnlyTheRest
     // The current keys file holds both keys: the message names the one that opens "other".
     writeFile(folder + "keys.velk", keysFileBytes({makeKey(1, 0), makeKey(2, 1)}));
     setFieldText(Config.CurrentKeysPath, sizeof Config.CurrentKeysPath, folder + "keys.velk");
-    const FileJob twoFiles = sharedFileJob(2); // no window left waiting for OK
     useKey(makeKey(2, 1));
-    ASSERT_EQ(encryptFile(files[1], currentFileKey(), twoFiles).result, 0);
+    ASSERT_EQ(encryptQuietly(files[1]), 0);
     useKey(makeKey(1, 0));
-    ASSERT_EQ(encryptFile(files[0], currentFileKey(), twoFiles).result, 0);
+    ASSERT_EQ(encryptQuietly(files[0]), 0);
     // As another program writes it: no check value.
     setWrittenCheckVersion(0);
-    ASSERT_EQ(encryptFile(files[2], currentFileKey(), twoFiles).result, 0);
+    ASSERT_EQ(encryptQuietly(files[2]), 0);
     setWrittenCheckVersion(velf::kCheckVersion);
     writeFile(folder + "note.velf", "thirty bytes of plain old text");
     for (const std::string& f : files)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppWindows.h"
+#include "app/BatchCommands.h"
 #include "config/Config.h"
 #include "app/Main.h"
 #include "progress/Progress_Dlg.h"
@@ -52,7 +53,13 @@ protected:
     {
         auto* button = m_windows->main()->findChild<QPushButton*>(name);
         ASSERT_NE(button, nullptr) << name;
+        BatchCommands* commands = m_windows->commands();
+        const bool workingBefore = commands && commands->working();
         button->click();
+        // A command's files are worked on beside the window: the end of the work
+        // this click started is awaited here, as a user would wait for it.
+        if (commands && !workingBefore)
+            commands->waitForWork();
     }
 
     /// The texts of every message shown so far, in order.

@@ -2,7 +2,7 @@
 #include "cipher/file/CheckValue.h"
 
 #include "batch/ViewCopy.h"
-#include "batch/OneFileProcedures.h"
+#include "tests/batch/CommandCalls.h"
 #include "platform/files/ViewCopyFolder.h"
 #include "platform/paths/Paths.h"
 
@@ -90,9 +90,8 @@ TEST_F(MainWindowTest, ViewShowsTheCopyWhileTheViewerRunsAndWipesItAfter)
     const std::string folder = makeTempFolder("view");
     writeFile(folder + "notes.txt", "secret notes\n");
     writeFile(folder + "table.csv", "a,b\n1,2\n");
-    const FileJob twoFiles = sharedFileJob(2);
-    ASSERT_EQ(encryptFile(folder + "notes.txt", currentFileKey(), twoFiles).result, 0);
-    ASSERT_EQ(encryptFile(folder + "table.csv", currentFileKey(), twoFiles).result, 0);
+    ASSERT_EQ(encryptQuietly(folder + "notes.txt"), 0);
+    ASSERT_EQ(encryptQuietly(folder + "table.csv"), 0);
     writeFile(log, "");
 
     answer(kViewWarning, IDYES);
@@ -134,7 +133,7 @@ TEST_F(MainWindowTest, ViewOfAFileWithoutCheckValueSaysSoBeforeTheViewerOpens)
     const std::string folder = makeTempFolder("viewforeign");
     writeFile(folder + "foreign.csv", "a,b\n3,4\n");
     setWrittenCheckVersion(0); // as another program writes it
-    ASSERT_EQ(encryptFile(folder + "foreign.csv", currentFileKey(), sharedFileJob(2)).result, 0);
+    ASSERT_EQ(encryptQuietly(folder + "foreign.csv"), 0);
     setWrittenCheckVersion(velf::kCheckVersion);
     writeFile(log, "");
 
@@ -182,7 +181,7 @@ TEST_F(MainWindowTest, WhileTheViewerRunsTheWindowsWorkButEveryCommandSaysWhyItW
     useKey(makeKey(0x1a, 1));
     const std::string folder = makeTempFolder("viewalive");
     writeFile(folder + "notes.txt", "secret notes\n");
-    ASSERT_EQ(EncryptOneFile(folder + "notes.txt"), 0);
+    ASSERT_EQ(encryptAsCommand(folder + "notes.txt"), 0);
     progressWindow()->hide();
     answer(kViewWarning, IDYES);
     answer("Are you sure you want to exit?", IDYES);

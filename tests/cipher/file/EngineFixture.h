@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/FileBatch.h"
 #include "cipher/block/BlockCipher.h"
 #include "cipher/file/FileProcedures.h"
 #include "cipher/file/WorkThreads.h"
@@ -29,7 +30,7 @@ namespace velk::test {
 
 /// Every call the engine makes to the progress display, in order, as text
 /// ("start <path> keepOk=0", "begin cancel=1", "percent 42", "stop", "finished",
-/// "completed ok=1", "hide"); processEvents is counted, not logged. Hooks let a
+/// "completed ok=1", "hide"). Hooks let a
 /// test act at a given moment (press Cancel, look at the state). Calls from any
 /// thread but the one that installed it are counted apart: the display belongs to
 /// the user-interface thread.
@@ -64,11 +65,6 @@ public:
         log.push_back("completed ok=" + std::to_string(ok));
     }
     void hideDisplay() override { noteThread(); log.push_back("hide"); }
-    void processEvents() override
-    {
-        noteThread();
-        ++eventRuns;
-    }
 
     /// The log without the percentages.
     std::vector<std::string> steps() const
@@ -82,7 +78,6 @@ public:
 
     std::vector<std::string> log;
     std::vector<unsigned> percents;
-    int eventRuns = 0;
     std::function<void(unsigned)> onPercent;
     std::atomic<int> callsFromOtherThreads{0};
 
@@ -258,33 +253,40 @@ protected:
 
     /// The job of one call: the installed progress display, the members below as
     /// progress variables and Cancel, no stop signal.
-    FileJob job(DecryptMode mode = DecryptBeside)
+    FileJob job()
     {
         FileJob job;
         job.display = &progressTarget();
         job.progress = {&progressBusy, &elapsedSeconds, &remainingSeconds};
         job.abort.cancel = &abortRequested;
-        job.mode = mode;
-        job.selectionCount = selectionCount;
-        job.messageOwner = messageOwner;
-        job.overwrite = overwrite;
         return job;
     }
     FileKey key() const { return {currentKey.Algorithm, currentKey.KeyBytes}; }
 
-    /// The engine's calls with the current key; each keeps its outcome in
-    /// lastOutcome and returns its result.
-    int encryptOne(const std::string& path) { return (lastOutcome = encryptFile(path, key(), job())).result; }
-    int decryptOne(const std::string& path, DecryptMode mode)
+    /// Encryption and decryption beside the file as the commands run them: the
+    /// overwrite question (as `overwrite` says) before the engine's call with the
+    /// current key. Each keeps its outcome in lastOutcome and returns its result.
+    int encryptOne(const std::string& path)
     {
-        return (lastOutcome = decryptFile(path, key(), job(mode))).result;
+        return (lastOutcome = FileBatch(job(), key(), overwrite).encrypt(path)).result();
     }
-    int wipeOne(const std::string& path) { return (lastOutcome = wipeFile(path, job())).result; }
+    int decryptOne(const std::string& path)
+    {
+        return (lastOutcome = FileBatch(job(), key(), overwrite).decrypt(path)).result();
+    }
+    /// The engine's decryption of `path` into its view copy in `viewFolder`.
+    int decryptForView(const std::string& path, const std::string& viewFolder)
+    {
+        const Destination copy{ViewTempPath(path, viewFolder), true, true};
+        return (lastOutcome = decryptFile(path, copy, key(), job())).result();
+    }
+    int wipeOne(const std::string& path) { return (lastOutcome = wipeFile(path, job())).result(); }
     VerifyResult verifyOne(const std::string& path)
     {
         lastOutcome = {};
         const VerifyResult result = verifyFile(path, key(), job().abort, lastOutcome.failure);
-        lastOutcome.result = result == VerifyResult::Failed ? 1 : 0;
+        if (result == VerifyResult::Failed && lastOutcome.succeeded())
+            recordSystemFailure(lastOutcome.failure, EIO);
         return result;
     }
 
@@ -294,12 +296,10 @@ protected:
     ScopedSettings settingsGuard; // the key made current goes with the test
     std::string folder;
     KeyRecord currentKey{};
-    bool progressBusy = false;
-    bool abortRequested = false;
-    std::uint32_t elapsedSeconds = 0;
-    std::uint32_t remainingSeconds = 0;
-    std::size_t selectionCount = 1;
-    QWidget* messageOwner = nullptr;
+    std::atomic<bool> progressBusy{false};
+    std::atomic<bool> abortRequested{false};
+    std::atomic<std::uint32_t> elapsedSeconds{0};
+    std::atomic<std::uint32_t> remainingSeconds{0};
     OverwritePolicy overwrite = OverwritePolicy::Ask;
     FileOutcome lastOutcome;
     ScriptedMessageBox boxes;

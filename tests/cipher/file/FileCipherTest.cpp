@@ -63,7 +63,7 @@ TEST_F(EngineFileCipher, RoundTripsEverySizeInBothAlgorithmsByteExactToTheFormat
             }
 
             std::remove(path.c_str());
-            ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 0);
+            ASSERT_EQ(decryptOne(path + ".velf"), 0);
             EXPECT_TRUE(readFile(path) == plain);
             std::remove(path.c_str());
             std::remove((path + ".velf").c_str());
@@ -115,7 +115,7 @@ TEST_F(EngineFileCipher, DecliningTheOverwriteLeavesTheOutputAndShowsNothingElse
     EXPECT_TRUE(progress.log.empty());
 
     writeFile(folder + "a", "old plain");
-    EXPECT_EQ(decryptOne(path + ".velf", DecryptBeside), 1);
+    EXPECT_EQ(decryptOne(path + ".velf"), 1);
     EXPECT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(readFile(folder + "a"), "old plain");
 }
@@ -135,11 +135,39 @@ TEST_F(EngineFileCipher, AnOverwritePolicyDecidesWithoutAQuestion)
 
         // The decrypted output is the plain file's own name.
         writeFile(path, "old plain");
-        EXPECT_EQ(decryptOne(path + ".velf", DecryptBeside), replace ? 0 : 1);
+        EXPECT_EQ(decryptOne(path + ".velf"), replace ? 0 : 1);
         EXPECT_EQ(readFile(path), replace ? "new content" : "old plain");
         writeFile(path, "new content");
     }
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(EngineFileCipher, TheEngineAsksNothingAndWritesOnlyWhereItIsTold)
+{
+    const std::string path = folder + "plain.txt";
+    writeFile(path, "plain text");
+    writeFile(path + ".velf", "older output");
+    using Reason = FileFailure::Reason;
+    const struct {
+        const char* name;
+        Destination destination;
+        Reason reason;
+    } cases[] = {
+        {"an existing file not to be replaced", {path + ".velf", false}, Reason::Declined},
+        {"no name at all", {"", true}, Reason::NoOutputName},
+        {"the source itself", {path, true}, Reason::OutputIsInput},
+        {"an existing file to be replaced", {path + ".velf", true}, Reason::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lastOutcome = encryptFile(path, c.destination, key(), job());
+        EXPECT_EQ(lastOutcome.failure.reason, c.reason);
+        EXPECT_EQ(lastOutcome.succeeded(), c.reason == Reason::None);
+    }
+    EXPECT_TRUE(boxes.shown.empty()) << "the engine never asks";
+    EXPECT_TRUE(cursor.log.empty()) << "nor sets a cursor";
+    EXPECT_EQ(readFile(path), "plain text");
+    EXPECT_EQ(readFile(path + ".velf").substr(0, 4), "VELK");
 }
 
 TEST_F(EngineFileCipher, ReplacingAnOutputKeepsItsPermissions)
@@ -151,7 +179,7 @@ TEST_F(EngineFileCipher, ReplacingAnOutputKeepsItsPermissions)
     writeFile(path, "older plain");
     chmod(path.c_str(), 0600);
     boxes.answerNext(IDYES);
-    ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 0);
+    ASSERT_EQ(decryptOne(path + ".velf"), 0);
     EXPECT_EQ(readFile(path), "plain text here");
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -174,7 +202,7 @@ TEST_F(EngineFileCipher, OutputsTakeThePermissionBitsOfTheirSourceWhateverTheUma
         // The decrypted file follows the encrypted one, not the first original.
         std::remove(path.c_str());
         ASSERT_EQ(chmod((path + ".velf").c_str(), 0600), 0);
-        ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 0);
+        ASSERT_EQ(decryptOne(path + ".velf"), 0);
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
         std::remove(path.c_str());
@@ -203,7 +231,7 @@ TEST_F(EngineFileCipher, ADecryptedFileIsNoMoreOpenThanTheUmaskAllows)
         std::remove(path.c_str());
         ASSERT_EQ(chmod((path + ".velf").c_str(), c.velf), 0);
         const mode_t previous = umask(c.umask);
-        const int result = decryptOne(path + ".velf", DecryptBeside);
+        const int result = decryptOne(path + ".velf");
         umask(previous);
         ASSERT_EQ(result, 0);
         struct stat st {};
@@ -320,7 +348,7 @@ TEST_F(EngineFileCipher, AnotherUsersLinkAtTheOutputIsNeverWrittenThrough)
             boxes.shown.clear();
             progress.log.clear();
             boxes.onShow = [](const ShownMessage&) { return IDYES; };
-            EXPECT_EQ(encrypt ? encryptOne(source) : decryptOne(source, DecryptBeside), 1);
+            EXPECT_EQ(encrypt ? encryptOne(source) : decryptOne(source), 1);
             EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::ForeignLink);
             EXPECT_TRUE(boxes.shown.empty()) << "asked about a file that is never written";
             EXPECT_EQ(readFile(important), "keep me");
@@ -353,7 +381,7 @@ TEST_F(EngineFileCipher, DoomedOutputsFailBeforeAnyWorkAndSayWhy)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input.substr(folder.size(), 12));
         progress.log.clear();
-        EXPECT_EQ(c.encrypt ? encryptOne(c.input) : decryptOne(c.input, DecryptBeside), 1);
+        EXPECT_EQ(c.encrypt ? encryptOne(c.input) : decryptOne(c.input), 1);
         EXPECT_EQ(progress.steps(),
                   (std::vector<std::string>{"start " + c.input + " keepOk=0", "stop", "hide"}));
         EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::System);
@@ -384,11 +412,11 @@ TEST_F(EngineFileCipher, DecryptedNamesLoseTheLastFiveCharactersWhateverTheyAre)
     writeFile(folder + "x", "12345678");
     ASSERT_EQ(encryptOne(folder + "x"), 0);
     std::remove((folder + "x").c_str());
-    ASSERT_EQ(decryptOne(path, DecryptBeside), 0);
+    ASSERT_EQ(decryptOne(path), 0);
     EXPECT_EQ(readFile(folder + "x"), "12345678");
 
     writeFile(folder + "abc", "whatever");
-    EXPECT_EQ(decryptOne(folder + "abc", DecryptBeside), 1);
+    EXPECT_EQ(decryptOne(folder + "abc"), 1);
 }
 
 TEST_F(EngineFileCipher, ViewCopiesOfSameNamedFilesKeepTheirNamesInFoldersOfTheirOwn)
@@ -412,11 +440,8 @@ TEST_F(EngineFileCipher, ViewCopiesOfSameNamedFilesKeepTheirNamesInFoldersOfThei
     const std::string victim = folder + "victim";
     writeFile(victim, "untouched");
     ASSERT_EQ(symlink(victim.c_str(), firstCopy.c_str()), 0);
-    FileJob view = job(DecryptForView);
-    view.viewFolder = first.path();
-    ASSERT_EQ(decryptFile(folder + "docs/same.txt.velf", key(), view).result, 0);
-    view.viewFolder = second.path();
-    ASSERT_EQ(decryptFile(folder + "other/same.txt.velf", key(), view).result, 0);
+    ASSERT_EQ(decryptForView(folder + "docs/same.txt.velf", first.path()), 0);
+    ASSERT_EQ(decryptForView(folder + "other/same.txt.velf", second.path()), 0);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(readFile(victim), "untouched");
     EXPECT_EQ(readFile(firstCopy), "the first") << "a second View never touches the first one's copy";
@@ -458,7 +483,7 @@ TEST_F(EngineFileCipher, WhatIsProvablyNoGoodDecryptionFailsWithItsReasonAndNoOu
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(folder + c.name, c.bytes);
-        EXPECT_EQ(decryptOne(folder + c.name, DecryptBeside), 1);
+        EXPECT_EQ(decryptOne(folder + c.name), 1);
         EXPECT_EQ(lastOutcome.failure.reason, c.reason);
         EXPECT_FALSE(fileExists(folder + std::string(c.name).substr(0, std::string(c.name).size() - 5)));
         EXPECT_EQ(progress.steps().back(), "hide");
@@ -499,7 +524,7 @@ TEST_F(EngineFileCipher, CheckValueRefusesAWrongKeyAndEveryChangedAddedOrRemoved
 
         for (auto [algorithm, seed] : {std::pair{1u, 2}, std::pair{0u, 1}}) {
             useKey(algorithm, static_cast<std::uint8_t>(seed));
-            EXPECT_EQ(decryptOne(path + ".velf", DecryptBeside), 1);
+            EXPECT_EQ(decryptOne(path + ".velf"), 1);
             EXPECT_EQ(lastOutcome.failure.reason, Reason::WrongKey);
             EXPECT_EQ(verifyOne(path + ".velf"), VerifyResult::Failed);
             EXPECT_EQ(lastOutcome.failure.reason, Reason::WrongKey);
@@ -535,7 +560,7 @@ TEST_F(EngineFileCipher, CheckValueRefusesAWrongKeyAndEveryChangedAddedOrRemoved
         for (const auto& [name, bytes, reason] : damaged) {
             SCOPED_TRACE(name);
             writeFile(path + ".velf", bytes);
-            ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 1);
+            ASSERT_EQ(decryptOne(path + ".velf"), 1);
             EXPECT_NE(lastOutcome.failure.reason, Reason::None);
             if (reason != Reason::None) {
                 EXPECT_EQ(lastOutcome.failure.reason, reason);
@@ -547,7 +572,7 @@ TEST_F(EngineFileCipher, CheckValueRefusesAWrongKeyAndEveryChangedAddedOrRemoved
             }
         }
         writeFile(path + ".velf", good);
-        ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 0);
+        ASSERT_EQ(decryptOne(path + ".velf"), 0);
         EXPECT_FALSE(lastOutcome.unchecked);
         EXPECT_TRUE(readFile(path) == plain);
     }
@@ -564,14 +589,11 @@ TEST_F(EngineFileCipher, AWrongKeyIsRefusedFromTheKeyCheckValueBeforeAnyBlockIsR
 
     useKey(1, 2);
     const ViewCopyFolder viewFolder;
-    for (const DecryptMode mode : {DecryptBeside, DecryptForView}) {
-        SCOPED_TRACE(mode);
+    for (const bool forView : {false, true}) {
+        SCOPED_TRACE(forView ? "view" : "beside");
         progress.log.clear();
         FailingFileLayer files;
-        FileJob run = job(mode);
-        run.viewFolder = viewFolder.path();
-        lastOutcome = decryptFile(path + ".velf", key(), run);
-        EXPECT_EQ(lastOutcome.result, 1);
+        EXPECT_EQ(forView ? decryptForView(path + ".velf", viewFolder.path()) : decryptOne(path + ".velf"), 1);
         EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::WrongKey);
         EXPECT_LE(files.bytesRead.load(), static_cast<long long>(headerLength));
         // No output was begun: the window went from its start straight to hidden.
@@ -642,7 +664,7 @@ TEST_F(EngineFileCipher, AnOutputThatLeadsToTheInputIsRefusedBeforeAnyQuestion)
     ASSERT_EQ(symlink((folder + "a").c_str(), (folder + "a.velf").c_str()), 0);
     EXPECT_EQ(encryptOne(folder + "a"), 1);
     EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::OutputIsInput);
-    EXPECT_EQ(decryptOne(folder + "a.velf", DecryptBeside), 1);
+    EXPECT_EQ(decryptOne(folder + "a.velf"), 1);
     EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::OutputIsInput);
     EXPECT_TRUE(readFile(folder + "a") == plain);
     EXPECT_TRUE(boxes.shown.empty());
@@ -661,7 +683,7 @@ TEST_F(EngineFileCipher, FilesThatCannotBeOpenedFailWithTheWindowHidden)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         progress.log.clear();
-        EXPECT_EQ(c.encrypt ? encryptOne(c.input) : decryptOne(c.input, DecryptBeside), 1);
+        EXPECT_EQ(c.encrypt ? encryptOne(c.input) : decryptOne(c.input), 1);
         EXPECT_EQ(progress.steps(),
                   (std::vector<std::string>{"start " + c.input + " keepOk=0", "stop", "hide"}));
         EXPECT_FALSE(progressBusy);
@@ -689,17 +711,18 @@ TEST_F(EngineFileCipher, ProgressFollowsTheProtocolAndOnlyGrows)
     EXPECT_EQ(progress.percents.front(), 1u);
     EXPECT_EQ(elapsedSeconds, 0u);
     EXPECT_FALSE(progressBusy);
-    EXPECT_EQ(cursor.log, (std::vector<std::string>{"busy", "normal"}));
-    EXPECT_GE(progress.eventRuns, 1);
+    EXPECT_TRUE(cursor.log.empty()) << "the cursor is the windows' business";
 
     // With more than one file selected the display is hidden after each file.
-    selectionCount = 2;
     progress.log.clear();
-    boxes.answerNext(IDYES);
     std::remove(path.c_str());
-    ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 0);
-    EXPECT_EQ(progress.steps().back(), "hide");
-    EXPECT_EQ(progress.steps()[progress.steps().size() - 2], "completed ok=1");
+    FileBatch twoFiles(job(), key(), OverwritePolicy::Replace);
+    twoFiles.run({path + ".velf", path + ".velf"}, [&](const std::string& p) { return twoFiles.decrypt(p); });
+    ASSERT_EQ(twoFiles.succeeded().size(), 2u);
+    const std::vector<std::string> steps = progress.steps();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "hide"), 2);
+    EXPECT_EQ(steps.back(), "hide");
+    EXPECT_EQ(steps[steps.size() - 2], "completed ok=1");
 }
 
 TEST_F(EngineFileCipher, AbortLeavesNoOutputAndAnyOldOneIntact)
@@ -723,7 +746,7 @@ TEST_F(EngineFileCipher, AbortLeavesNoOutputAndAnyOldOneIntact)
     writeFile(path, "previous plain file");
     progress.onPercent = [this](unsigned) { abortRequested = true; };
     boxes.answerNext(IDYES);
-    EXPECT_EQ(decryptOne(path + ".velf", DecryptBeside), 1);
+    EXPECT_EQ(decryptOne(path + ".velf"), 1);
     EXPECT_EQ(readFile(path), "previous plain file");
     EXPECT_EQ(folderContents(), (std::vector<std::string>{"long.bin", "long.bin.velf"}));
 }
@@ -751,7 +774,7 @@ TEST_F(EngineFileCipher, FailedWritesFlushesOrRenamesLeaveTheOldOutputIntact)
             FailingFileLayer layer;
             f.arm(layer);
             boxes.answerNext(IDYES);
-            EXPECT_EQ(decryptOne(path + ".velf", DecryptBeside), 1);
+            EXPECT_EQ(decryptOne(path + ".velf"), 1);
             layer.written = 0;
             boxes.answerNext(IDYES);
             EXPECT_EQ(encryptOne(path), 1);

@@ -112,7 +112,7 @@ TEST_F(EngineThreads, EveryThreadCountAndPathWritesTheSameBytes)
                     expectOracleAtCuts(plain.substr(0, whole), blocks.substr(0, whole), currentKey);
 
                 std::remove(path.c_str());
-                ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 0);
+                ASSERT_EQ(decryptOne(path + ".velf"), 0);
                 EXPECT_TRUE(readFile(path) == plain);
             }
         }
@@ -131,15 +131,13 @@ TEST_F(EngineThreads, ProgressShowsEveryPercentInOrderOnTheCallingThread)
         for (bool encrypt : {true, false}) {
             progress.log.clear();
             progress.percents.clear();
-            progress.eventRuns = 0;
             boxes.answerNext(IDYES);
-            ASSERT_EQ(encrypt ? encryptOne(path) : decryptOne(path + ".velf", DecryptBeside), 0);
+            ASSERT_EQ(encrypt ? encryptOne(path) : decryptOne(path + ".velf"), 0);
             EXPECT_EQ(progress.percents, everyPercent);
             const std::string input = encrypt ? path : path + ".velf";
             EXPECT_EQ(progress.steps(),
                       (std::vector<std::string>{"start " + input + " keepOk=0", "begin cancel=1",
                                                 "stop", "finished", "completed ok=1"}));
-            EXPECT_GE(progress.eventRuns, 1);
             EXPECT_FALSE(progressBusy);
         }
     }
@@ -174,7 +172,7 @@ TEST_F(EngineThreads, AbortStopsTheThreadsAndLeavesNothing)
             abortRequested = true;
     };
     boxes.answerNext(IDYES);
-    EXPECT_EQ(decryptOne(path + ".velf", DecryptBeside), 1);
+    EXPECT_EQ(decryptOne(path + ".velf"), 1);
     EXPECT_EQ(readFile(path), "previous plain file");
     EXPECT_EQ(folderContents(), (std::vector<std::string>{"long.bin", "long.bin.velf"}));
 }
@@ -206,7 +204,7 @@ TEST_F(EngineThreads, FailedReadsAndWritesOnTheirThreadsFailTheFile)
         for (bool encrypt : {true, false}) {
             FailingFileLayer layer;
             f.arm(layer);
-            EXPECT_EQ(encrypt ? encryptOne(path) : decryptOne(path + ".velf", DecryptBeside), 1);
+            EXPECT_EQ(encrypt ? encryptOne(path) : decryptOne(path + ".velf"), 1);
             EXPECT_EQ(lastOutcome.failure.reason, f.expected.reason);
             EXPECT_EQ(lastOutcome.failure.error, f.expected.error);
             EXPECT_EQ(progress.steps().back(), "hide");
@@ -233,7 +231,7 @@ TEST_F(EngineThreads, AnInputThatGrowsWhileReadFailsAsChanged)
             std::remove((encrypt ? path + ".velf" : path).c_str());
             FailingFileLayer layer;
             layer.growBy = 4096;
-            EXPECT_EQ(encrypt ? encryptOne(path) : decryptOne(path + ".velf", DecryptBeside), 1);
+            EXPECT_EQ(encrypt ? encryptOne(path) : decryptOne(path + ".velf"), 1);
             EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::Changed);
             EXPECT_FALSE(fileExists(encrypt ? path + ".velf" : path));
             std::remove(path.c_str());
@@ -272,22 +270,12 @@ TEST_F(EngineThreads, AnInputRewrittenInPlaceWhileReadFailsAsChangedAndLeavesNoO
     }
 }
 
-// A device slow to flush. A flush made off the window's thread lasts until that
-// thread has let events run, and notes when it waited in vain (the window thread
-// was blocked, in a join for instance). A flush on the window thread is counted,
-// and so are the bytes a sync there still had to push out.
-class SlowFlushLayer final : public FileLayer, public ProgressTarget {
+// Counts the bytes written since the last flush, and the most a sync of the
+// calling thread (the commit's) still had to push out.
+class UnflushedBytes final : public FileLayer {
 public:
-    SlowFlushLayer()
-    {
-        setFileLayer(this);
-        setProgressTarget(this);
-    }
-    ~SlowFlushLayer() override
-    {
-        setFileLayer(nullptr);
-        setProgressTarget(nullptr);
-    }
+    UnflushedBytes() { setFileLayer(this); }
+    ~UnflushedBytes() override { setFileLayer(nullptr); }
 
     ssize_t write(int fd, const void* data, std::size_t size) override
     {
@@ -301,54 +289,27 @@ public:
     }
     int fdatasync(int fd) override
     {
-        if (onWindowThread())
-            ++flushesOnWindowThread;
-        else
-            waitForEvents();
+        m_unflushed = 0;
         return FileLayer::fdatasync(fd);
     }
     int fsync(int fd) override
     {
-        if (onWindowThread())
-            mostUnflushedAtWindowSync = std::max<long long>(mostUnflushedAtWindowSync, m_unflushed);
-        else
-            waitForEvents();
+        if (onCallingThread())
+            mostUnflushedAtSync = std::max<long long>(mostUnflushedAtSync, m_unflushed);
+        m_unflushed = 0;
         return FileLayer::fsync(fd);
     }
 
-    void startFile(const std::string&, bool) override {}
-    void beginProcessing(bool) override {}
-    void showPercent(unsigned) override {}
-    void stopTimer() override {}
-    void showFinished() override {}
-    void showCompleted(bool) override {}
-    void hideDisplay() override {}
-    void processEvents() override { ++m_events; }
-
-    std::atomic<int> flushesOnWindowThread{0};
-    std::atomic<int> unansweredFlushes{0};
-    long long mostUnflushedAtWindowSync = 0;
+    long long mostUnflushedAtSync = 0;
 
 private:
-    bool onWindowThread() const { return std::this_thread::get_id() == m_window; }
+    bool onCallingThread() const { return std::this_thread::get_id() == m_caller; }
 
-    void waitForEvents()
-    {
-        const int before = m_events;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (m_events == before && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (m_events == before)
-            ++unansweredFlushes;
-        m_unflushed = 0;
-    }
-
-    std::thread::id m_window = std::this_thread::get_id();
-    std::atomic<int> m_events{0};
+    std::thread::id m_caller = std::this_thread::get_id();
     std::atomic<long long> m_unflushed{0};
 };
 
-TEST_F(EngineThreads, FlushesAndTheEndOfTheThreadsLetTheWindowThreadRunEvents)
+TEST_F(EngineThreads, TheCommitFlushesTheHeaderAtMostNotTheFile)
 {
     const std::string path = folder + "big.bin";
     const std::string plain = sampleBytes(6 * kChunk + 3);
@@ -356,15 +317,14 @@ TEST_F(EngineThreads, FlushesAndTheEndOfTheThreadsLetTheWindowThreadRunEvents)
     for (int threads : {0, 2}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
         setCipherThreads(threads);
-        SlowFlushLayer device;
+        UnflushedBytes device;
         ASSERT_EQ(encryptOne(path), 0);
         boxes.answerNext(IDYES); // replace the plain file
-        ASSERT_EQ(decryptOne(path + ".velf", DecryptBeside), 0);
+        ASSERT_EQ(decryptOne(path + ".velf"), 0);
         ASSERT_EQ(wipeOne(path + ".velf"), 0);
-        EXPECT_EQ(device.flushesOnWindowThread, 0);
-        EXPECT_EQ(device.unansweredFlushes, 0);
-        // What is left to the commit is the header at most, not the file.
-        EXPECT_LE(device.mostUnflushedAtWindowSync, 4096);
+        // A Cancel confirmed while the file went to the device still stopped it:
+        // what is left to the commit is the header at most.
+        EXPECT_LE(device.mostUnflushedAtSync, 4096);
     }
     EXPECT_TRUE(readFile(path) == plain);
 }

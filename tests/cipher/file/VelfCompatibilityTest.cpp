@@ -58,7 +58,7 @@ TEST_F(VelfCompatibility, FilesWithRandomFillerFromAnotherWriterDecrypt)
             currentKey = key;
             writeFile(folder + name + ".velf", encrypted);
             EXPECT_EQ(verifyOne(folder + name + ".velf"), VerifyResult::Unchecked);
-            ASSERT_EQ(decryptOne(folder + name + ".velf", DecryptBeside), 0);
+            ASSERT_EQ(decryptOne(folder + name + ".velf"), 0);
             EXPECT_TRUE(lastOutcome.unchecked);
             EXPECT_TRUE(readFile(folder + name) == plain);
         }
@@ -76,11 +76,11 @@ TEST_F(VelfCompatibility, FilesWithTheFirstCheckValueVersionStillVerifyAndDecryp
         currentKey = fixtureKey(id == 0x51 ? 0x52 : 0x51);
         EXPECT_EQ(verifyOne(folder + name + ".velf"), VerifyResult::Failed);
         EXPECT_EQ(lastOutcome.failure.reason, FileFailure::Reason::WrongKey);
-        EXPECT_EQ(decryptOne(folder + name + ".velf", DecryptBeside), 1);
+        EXPECT_EQ(decryptOne(folder + name + ".velf"), 1);
 
         currentKey = fixtureKey(id);
         EXPECT_EQ(verifyOne(folder + name + ".velf"), VerifyResult::Intact);
-        ASSERT_EQ(decryptOne(folder + name + ".velf", DecryptBeside), 0);
+        ASSERT_EQ(decryptOne(folder + name + ".velf"), 0);
         EXPECT_FALSE(lastOutcome.unchecked);
         EXPECT_TRUE(readFile(folder + name) == readFile(fixtures + "/" + name + ".plain"));
     }

@@ -1,0 +1,92 @@
+#include "CommandFlow.h"
+
+#include "CancelledFiles.h"
+#include "DecryptFailures.h"
+#include "FileBatch.h"
+#include "SharedFileJob.h"
+#include "SourceWipe.h"
+#include "UncheckedFiles.h"
+#include "ViewCopy.h"
+
+namespace velk {
+namespace {
+
+CommandResult resultOf(const FileBatch& batch)
+{
+    CommandResult result;
+    result.stopped = batch.stopped();
+    result.succeeded = batch.succeeded().size();
+    result.failed = batch.failedCount();
+    return result;
+}
+
+// Notes each failed file for the batch's one message about them all.
+FileBatch::FileDone noteFailures(DecryptFailures& failures)
+{
+    return [&failures](const std::string& path, const FileOutcome& outcome) {
+        if (!outcome.succeeded())
+            failures.note(path, outcome.failure);
+    };
+}
+
+} // namespace
+
+CommandResult encryptSelection(const std::vector<std::string>& files, const CommandOwners& owners)
+{
+    FileBatch batch(sharedFileJob(), currentFileKey());
+    batch.run(files, [&batch](const std::string& path) { return batch.encrypt(path); });
+    CommandResult result = resultOf(batch);
+    if (result.stopped)
+        return result;
+    CancelledFiles(batch.cancelled()).report(owners.progress);
+    result.originalsWipeFailed = !OfferSourceWipe(owners.progress, batch.job(), batch.succeeded(), files.size());
+    return result;
+}
+
+CommandResult decryptSelection(const std::vector<std::string>& files, const CommandOwners& owners)
+{
+    FileBatch batch(sharedFileJob(), currentFileKey());
+    DecryptFailures failures;
+    batch.run(files, [&batch](const std::string& path) { return batch.decrypt(path); }, noteFailures(failures));
+    CommandResult result = resultOf(batch);
+    if (result.stopped)
+        return result;
+    failures.report(owners.window);
+    UncheckedFiles(batch.unchecked()).report(owners.window);
+    CancelledFiles(batch.cancelled()).report(owners.progress);
+    result.originalsWipeFailed =
+        !OfferSourceWipe(owners.progress, batch.job(), batch.provenSucceeded(), files.size());
+    return result;
+}
+
+CommandResult wipeSelection(const std::vector<std::string>& files, const CommandOwners& owners)
+{
+    FileBatch batch(sharedFileJob());
+    batch.run(files, [&batch](const std::string& path) { return batch.wipe(path); });
+    CommandResult result = resultOf(batch);
+    if (!result.stopped)
+        ReportWipeResult(owners.window, batch);
+    return result;
+}
+
+CommandResult viewSelection(const std::vector<std::string>& files, const CommandOwners& owners)
+{
+    FileBatch batch(sharedFileJob(), currentFileKey());
+    DecryptFailures failures;
+    bool copyLeft = false;
+    batch.run(
+        files,
+        [&](const std::string& path) {
+            return ViewEncryptedFile({owners.window, owners.progress}, batch, path, &copyLeft);
+        },
+        noteFailures(failures));
+    CommandResult result = resultOf(batch);
+    result.copyLeft = copyLeft;
+    if (result.stopped)
+        return result;
+    failures.report(owners.window);
+    CancelledFiles(batch.cancelled()).report(owners.progress);
+    return result;
+}
+
+} // namespace velk
