@@ -51,6 +51,8 @@ bool FileProgress::reportBytes(std::uint64_t done, std::uint64_t total)
 {
     if (m_job.progress.remaining)
         *m_job.progress.remaining = estimateRemainingSeconds(elapsedSeconds(m_job), done, total);
+    if (percentDone(done, total) > m_lastPercent)
+        m_display.showBytes(done, total);
     showPercent(percentDone(done, total));
     if (eventsDue())
         runEvents();
@@ -65,6 +67,7 @@ void FileProgress::reportPass(unsigned pass)
 {
     if (m_job.progress.remaining)
         *m_job.progress.remaining = estimateWipeRemainingSeconds(elapsedSeconds(m_job), pass);
+    m_display.showPass(pass, kWipePasses);
     showPercent(wipePercent(pass));
     runEvents();
 }
