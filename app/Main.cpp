@@ -5,13 +5,19 @@
 #include "config/Config.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velk {
 namespace {
@@ -36,6 +42,13 @@ protected:
     }
 };
 
+// The form's own fonts never smaller than the desktop's, which may have grown.
+QFont atLeastDesktopSize(QFont font)
+{
+    font.setPointSizeF(std::max(font.pointSizeF(), QApplication::font().pointSizeF()));
+    return font;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -48,64 +61,78 @@ TForm1::TForm1(QWidget* parent)
 
     auto* client = new QWidget(this);
     client->setObjectName("ClientArea");
-    client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
 
     auto* actions = new QGroupBox(QStringLiteral("Actions"), client);
     actions->setObjectName("GroupBox2");
-    actions->setGeometry(6, 4, 372, 200);
-    const int left = 6, right = 189;
+    auto* grid = new QGridLayout(actions);
     m_encButt = addPictureButton(actions, "Enc_Butt", "&Encrypt File",
-                                 buttonPicture("document-encrypt", QColor(0, 110, 60), "E"), left, 22,
+                                 buttonPicture("document-encrypt", QColor(0, 110, 60), "E"),
                                  &TForm1::Enc_ButtClick);
-    addPictureButton(actions, "Dec_Butt", "&Decrypt File",
-                     buttonPicture("document-decrypt", QColor(0, 80, 160), "D"), right, 22,
-                     &TForm1::Dec_ButtClick);
-    addPictureButton(actions, "ViewFile_Butt", "&View File",
-                     buttonPicture("document-preview", QColor(90, 60, 140), "V"), left, 82,
-                     &TForm1::ViewFile_ButtClick);
-    addPictureButton(actions, "WipeButt", "&Wipe File",
-                     buttonPicture("edit-delete-shred", QColor(170, 30, 30), "W"), right, 82,
-                     &TForm1::WipeButtClick);
-    addPictureButton(actions, "Keys_Butt", "Choose &Key",
-                     buttonPicture("dialog-password", QColor(190, 130, 0), "K"), left, 142,
-                     &TForm1::Keys_ButtClick);
+    grid->addWidget(m_encButt, 0, 0);
+    grid->addWidget(addPictureButton(actions, "Dec_Butt", "&Decrypt File",
+                                     buttonPicture("document-decrypt", QColor(0, 80, 160), "D"),
+                                     &TForm1::Dec_ButtClick),
+                    0, 1);
+    grid->addWidget(addPictureButton(actions, "ViewFile_Butt", "&View File",
+                                     buttonPicture("document-preview", QColor(90, 60, 140), "V"),
+                                     &TForm1::ViewFile_ButtClick),
+                    1, 0);
+    grid->addWidget(addPictureButton(actions, "WipeButt", "&Wipe File",
+                                     buttonPicture("edit-delete-shred", QColor(170, 30, 30), "W"),
+                                     &TForm1::WipeButtClick),
+                    1, 1);
+    grid->addWidget(addPictureButton(actions, "Keys_Butt", "Choose &Key",
+                                     buttonPicture("dialog-password", QColor(190, 130, 0), "K"),
+                                     &TForm1::Keys_ButtClick),
+                    2, 0);
     m_optButt = addPictureButton(actions, "Opt_Butt", "O&ptions",
-                                 buttonPicture("configure", QColor(90, 90, 90), "O"), right, 142,
+                                 buttonPicture("configure", QColor(90, 90, 90), "O"),
                                  &TForm1::Opt_ButtClick);
+    grid->addWidget(m_optButt, 2, 1);
 
     auto* keyBox = new QGroupBox(QStringLiteral("Key Informations "), client);
     keyBox->setObjectName("GroupBox1");
-    keyBox->setGeometry(386, 4, 190, 62);
     m_infoLabel = new QLabel(keyBox);
     m_infoLabel->setObjectName("Info_Label");
-    m_infoLabel->setGeometry(10, 20, 170, 36);
+    (new QVBoxLayout(keyBox))->addWidget(m_infoLabel);
 
     auto* authorBox = new QGroupBox(QStringLiteral("Author"), client);
     authorBox->setObjectName("GroupBox3");
-    authorBox->setGeometry(386, 70, 190, 70);
     auto* author = new ClickLabel(QString::fromUtf8(kAuthorText), authorBox);
     author->setObjectName("Label1");
     author->setWordWrap(true);
     author->setCursor(Qt::PointingHandCursor);
-    author->setGeometry(10, 20, 170, 44);
     author->onClick = [this] { Label1Click(); };
+    (new QVBoxLayout(authorBox))->addWidget(author);
 
     auto* panel = new QFrame(client);
     panel->setObjectName("Panel1");
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setGeometry(386, 150, 190, 54);
-    QFont small(QStringLiteral("Arial"), 9, QFont::Bold);
+    const QFont small = atLeastDesktopSize(QFont(QStringLiteral("Arial"), 9, QFont::Bold));
     auto* help = new QPushButton(QStringLiteral("He&lp"), panel);
     help->setObjectName("Help_Butt");
     help->setFont(small);
-    help->setGeometry(8, 12, 83, 30);
+    help->setMinimumSize(help->sizeHint().expandedTo(QSize(83, 30)));
     connect(help, &QPushButton::clicked, this, &TForm1::Help_ButtClick);
     auto* exitButton = new QPushButton(QStringLiteral("E&xit"), panel);
     exitButton->setObjectName("Exit_Butt");
     exitButton->setFont(small);
-    exitButton->setGeometry(99, 12, 83, 30);
+    exitButton->setMinimumSize(exitButton->sizeHint().expandedTo(QSize(83, 30)));
     connect(exitButton, &QPushButton::clicked, this, &TForm1::Exit_ButtClick);
+    auto* panelLayout = new QHBoxLayout(panel);
+    panelLayout->addWidget(help);
+    panelLayout->addWidget(exitButton);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(keyBox);
+    side->addWidget(authorBox);
+    side->addStretch(1);
+    side->addWidget(panel);
+    auto* columns = new QHBoxLayout(client);
+    columns->setContentsMargins(6, 4, 6, 6);
+    columns->addWidget(actions, 1);
+    columns->addLayout(side);
 
     m_progressTimer = new QTimer(this);
     m_progressTimer->setObjectName("ProgressTimer");
@@ -113,23 +140,25 @@ TForm1::TForm1(QWidget* parent)
 
     buildMenu();
     FormCreate();
-    // Fixed size: the window is laid out for its one client area.
-    adjustSize();
-    setFixedSize(sizeHint());
+    // Fixed size, that of the form or more: as much as the desktop's font needs.
+    const QSize form(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    setFixedSize(sizeHint().expandedTo(form));
 }
 
 TForm1::~TForm1() = default;
 
 QPushButton* TForm1::addPictureButton(QWidget* parent, const char* name, const QString& caption,
-                                      const QIcon& picture, int x, int y, void (TForm1::*handler)())
+                                      const QIcon& picture, void (TForm1::*handler)())
 {
     auto* button = new QPushButton(picture, caption, parent);
     button->setObjectName(name);
-    button->setGeometry(x, y, kPictureButtonWidth, kPictureButtonHeight);
     button->setIconSize(QSize(32, 32));
     QFont font(QStringLiteral("Arial Black"), 14);
     font.setWeight(QFont::Black);
-    button->setFont(font);
+    button->setFont(atLeastDesktopSize(font));
+    // The form's size, or what the caption needs at the desktop's font.
+    button->setMinimumSize(
+        button->sizeHint().expandedTo(QSize(kPictureButtonWidth, kPictureButtonHeight)));
     connect(button, &QPushButton::clicked, this, handler);
     return button;
 }

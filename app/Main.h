@@ -61,7 +61,7 @@ protected:
 
 private:
     QPushButton* addPictureButton(QWidget* parent, const char* name, const QString& caption,
-                                  const QIcon& picture, int x, int y, void (TForm1::*handler)());
+                                  const QIcon& picture, void (TForm1::*handler)());
     void buildMenu();
 
     BatchCommands* m_commands = nullptr;

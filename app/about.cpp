@@ -2,6 +2,7 @@
 
 #include "platform/launch/Launcher.h"
 #include "platform/ui/ApplicationIcon.h"
+#include "platform/ui/CentreOnOwner.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +37,13 @@ QPixmap programPicture(const QWidget* shownOn)
     return icon.pixmap(QSize(kIconSize, kIconSize), shownOn->devicePixelRatioF());
 }
 
+// The form's fonts never smaller than the desktop's own, which may have grown.
+QFont atLeastDesktopSize(QFont font)
+{
+    font.setPointSizeF(std::max(font.pointSizeF(), QApplication::font().pointSizeF()));
+    return font;
+}
+
 } // namespace
 
 TAboutBox::TAboutBox(QWidget* parent)
@@ -41,7 +51,6 @@ TAboutBox::TAboutBox(QWidget* parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
-    setFixedSize(298, 213);
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -56,12 +65,12 @@ TAboutBox::TAboutBox(QWidget* parent)
     ProgramIcon->setAccessibleName(QStringLiteral("VELK program icon"));
 
     ProductName = makeLabel("ProductName", panel);
-    ProductName->setFont(QFont(QStringLiteral("Arial"), 10, QFont::Bold));
+    ProductName->setFont(atLeastDesktopSize(QFont(QStringLiteral("Arial"), 10, QFont::Bold)));
     ProductName->setAlignment(Qt::AlignCenter);
     Version = makeLabel("Version", panel);
     QFont italic(QStringLiteral("Arial"), 9);
     italic.setItalic(true);
-    Version->setFont(italic);
+    Version->setFont(atLeastDesktopSize(italic));
     Version->setAlignment(Qt::AlignCenter);
     Copyright = makeLabel("Copyright", panel);
     Copyright->setText(QString::fromLatin1(velk::about::kNotice));
@@ -103,6 +112,9 @@ TAboutBox::TAboutBox(QWidget* parent)
 
     connect(OKButton, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     FormCreate();
+    // The form's size is what the box opens at, at least; at a larger font the
+    // layout makes it grow rather than cut a line or run text over the picture.
+    resize(sizeHint().expandedTo(QSize(298, 213)));
 }
 
 void TAboutBox::FormCreate()
@@ -120,10 +132,8 @@ void TAboutBox::Label1Click()
 
 void TAboutBox::showEvent(QShowEvent* event)
 {
-    if (!event->spontaneous()) {
-        if (const QScreen* screen = this->screen())
-            move(screen->availableGeometry().center() - rect().center());
-    }
+    if (!event->spontaneous())
+        velk::centreOnOwner(*this, parentWidget());
     QDialog::showEvent(event);
 }
 

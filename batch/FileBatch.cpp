@@ -20,6 +20,8 @@ void FileBatch::run(const std::vector<std::string>& files, const Step& step, con
         // A Cancel answered for an earlier file must not pass for this one's.
         if (m_job.abort.cancel)
             m_job.abort.cancel->store(false);
+        if (m_job.display)
+            m_job.display->showFileCount(i + 1, files.size());
         const FileOutcome outcome = step(path);
         const bool stopping = m_job.abort.stopped();
         if (outcome.succeeded()) {

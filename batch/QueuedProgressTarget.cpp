@@ -51,4 +51,19 @@ void QueuedProgressTarget::hideDisplay()
     post([](ProgressTarget& t) { t.hideDisplay(); });
 }
 
+void QueuedProgressTarget::showBytes(std::uint64_t done, std::uint64_t total)
+{
+    post([done, total](ProgressTarget& t) { t.showBytes(done, total); });
+}
+
+void QueuedProgressTarget::showPass(unsigned pass, unsigned passes)
+{
+    post([pass, passes](ProgressTarget& t) { t.showPass(pass, passes); });
+}
+
+void QueuedProgressTarget::showFileCount(std::size_t number, std::size_t count)
+{
+    post([number, count](ProgressTarget& t) { t.showFileCount(number, count); });
+}
+
 } // namespace velk

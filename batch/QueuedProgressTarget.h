@@ -21,6 +21,9 @@ public:
     void showFinished() override;
     void showCompleted(bool okEnabled) override;
     void hideDisplay() override;
+    void showBytes(std::uint64_t done, std::uint64_t total) override;
+    void showPass(unsigned pass, unsigned passes) override;
+    void showFileCount(std::size_t number, std::size_t count) override;
 
 private:
     template <typename Call> void post(Call call);

@@ -5,6 +5,7 @@
 #include "config/ConfigRecord.h"
 #include "platform/launch/HelpPage.h"
 #include "StoreMessages.h"
+#include "keystore/KeyStore.h"
 #include "keystore/KeysFile.h"
 #include "keystore/KeysFileLock.h"
 #include "keystore/MergingSave.h"
@@ -41,6 +42,9 @@ namespace {
 // Two captions are in use, and the difference is part of what the user sees.
 constexpr const char* kWindowCaption = "Keys Management";
 constexpr const char* kErrorCaption = "Key Management";
+
+// Where each row keeps its key's identifier.
+constexpr int kKeyIdRole = Qt::UserRole;
 
 // Whether two keys paths, as the settings and the path field hold them, name one file.
 bool sameKeysFile(const std::string& a, const std::string& b)
@@ -398,6 +402,8 @@ QTreeWidgetItem* TKManag_Form::appendRow(const velk::KeyRecord& record)
 {
     auto* item = new QTreeWidgetItem(KeyList);
     item->setText(0, QString::fromStdString(velk::formatKeyId(record.KeyId)));
+    // The caption is for the eye; choosing and removing read the identifier here.
+    item->setData(0, kKeyIdRole, QVariant::fromValue<uint>(record.KeyId));
     item->setText(1, QString::fromStdString(
                          velk::fieldText(record.CreationDate, sizeof record.CreationDate)));
     item->setText(2, QString::fromLatin1(velk::algorithmName(record.Algorithm)));
@@ -472,9 +478,7 @@ void TKManag_Form::New_ButtClick()
 velk::KeyStore::iterator TKManag_Form::findSelectedKey()
 {
     const QList<QTreeWidgetItem*> selected = KeyList->selectedItems();
-    const std::string caption = selected.front()->text(0).toStdString();
-    // strtoul in base 16 reads the "0x" prefix itself.
-    const auto id = static_cast<std::uint32_t>(std::strtoul(caption.c_str(), nullptr, 16));
+    const std::uint32_t id = selected.front()->data(0, kKeyIdRole).toUInt();
     return std::find_if(m_keyStore.begin(), m_keyStore.end(),
                         [id](const velk::KeyRecord& r) { return r.KeyId == id; });
 }
@@ -595,6 +599,9 @@ bool TKManag_Form::saveKeys()
     const bool hadSelection = !rows.isEmpty() && findSelectedKey() != m_keyStore.end();
     if (hadSelection)
         *selected = *findSelectedKey();
+    // With nothing selected, the focus frame stays on its row, so that the first
+    // arrow key after the save selects that row rather than the one below it.
+    const int focusRow = KeyList->currentItem() ? KeyList->indexOfTopLevelItem(KeyList->currentItem()) : -1;
     velk::FreeKeyStore(m_keyStore);
     m_keyStore.swap(saved.merge.result);
     rememberKeysAsRead(path);
@@ -603,6 +610,9 @@ bool TKManag_Form::saveKeys()
     showAllRecords();
     if (hadSelection)
         selectKey(*selected, saved.merge.renumbered);
+    else if (const int rows = KeyList->topLevelItemCount(); focusRow >= 0 && rows > 0)
+        KeyList->selectionModel()->setCurrentIndex(
+            KeyList->model()->index(std::min(focusRow, rows - 1), 0), QItemSelectionModel::NoUpdate);
 
     if (saved.merge.mergedOthers())
         velk::showMessage(this, mergeReport(path, saved.merge), kWindowCaption,
@@ -647,11 +657,7 @@ void TKManag_Form::Rem_ButtClick()
         velk::showMessage(this, "Error in keys table.", kWindowCaption, velk::MB_ICONERROR);
         return;
     }
-    // Wipe the record before the gap closes, and the slot the shift leaves behind
-    // past the end, so no copy of key material stays in the store's spare room.
-    velk::secureZeroObject(*found);
-    m_keyStore.erase(found);
-    velk::secureZero(m_keyStore.data() + m_keyStore.size(), sizeof(velk::KeyRecord));
+    velk::eraseKey(m_keyStore, found);
     {
         // The view would make the next row current and selected by itself: a second
         // Remove or an OK would then act on a key the user never chose. Nothing is

@@ -6,6 +6,7 @@
 #include "platform/secure/SecureObject.h"
 
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -107,8 +108,14 @@ TNewKeyDlg2::TNewKeyDlg2(velk::KeyRecord& pendingKey, QWidget* parent)
 
 void TNewKeyDlg2::showEvent(QShowEvent* event)
 {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        // The dialog was sized for the instruction before it was reworded for this
+        // desktop: at a larger font the new words may need another line.
+        if (QLayout* l = layout(); l && l->hasHeightForWidth())
+            if (const int need = l->totalHeightForWidth(width()); need > height())
+                resize(width(), need);
+    }
     TOKBottomDlg::showEvent(event);
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "platform/progress/ProgressTarget.h"
+#include "progress/ProgressEstimate.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+
+#include <functional>
 
 class QLabel;
 class QProgressBar;
@@ -36,6 +40,9 @@ public:
     void attachProgressTimer(QTimer* timer);
     /// The timer in use (null in the main program until attached).
     QTimer* progressTimer() const { return m_timer; }
+    /// Replaces the monotonic milliseconds clock that elapsed time, rate and
+    /// remaining time are read from (tests set their own).
+    void setClock(std::function<std::int64_t()> clock);
 
     /// Resets the bar and hides the window.
     void OKBtnClick();
@@ -62,24 +69,46 @@ public:
     void showFinished() override;
     void showCompleted(bool okEnabled) override;
     void hideDisplay() override;
+    void showBytes(std::uint64_t done, std::uint64_t total) override;
+    void showPass(unsigned pass, unsigned passes) override;
+    void showFileCount(std::size_t number, std::size_t count) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    /// Escape acts as the Cancel button, and only while it is enabled.
+    void hideEvent(QHideEvent* event) override;
+    /// Escape acts as the Cancel button while it is enabled, and as OK on a
+    /// completed file.
     void reject() override;
 
 private:
     void buildControls(Variant variant);
+    /// The path cut in the middle to the label's width, the file's name kept in
+    /// sight as long as the width allows.
+    void showPath();
+    /// Elapsed time with the rate (or the wipe's pass) on the label below the estimate.
+    void showElapsed();
+    std::int64_t now() const;
 
     QLabel* Label1 = nullptr;
     QLabel* File = nullptr;
+    QLabel* Count_Label = nullptr;
     QLabel* ETA_Label = nullptr;
+    QLabel* Rate_Label = nullptr;
     QLabel* Percent_Label = nullptr;
     QProgressBar* ProgressBar = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     QTimer* m_timer = nullptr;
+    QString m_path;
+    velk::ProgressEstimate m_estimate;
+    QElapsedTimer m_monotonic;
+    std::function<std::int64_t()> m_clock;
+    /// The wipe's passes: pass number shown in place of a rate.
+    unsigned m_pass = 0;
+    unsigned m_passes = 0;
+    /// A completed file stays on screen until OK (or Escape).
+    bool m_awaitingOk = false;
 };

@@ -40,6 +40,8 @@ bool FileProgress::reportBytes(std::uint64_t done, std::uint64_t total)
 {
     if (m_job.progress.remaining)
         m_job.progress.remaining->store(estimateRemainingSeconds(elapsedSeconds(m_job), done, total));
+    if (percentDone(done, total) > m_lastPercent)
+        m_display.showBytes(done, total);
     showPercent(percentDone(done, total));
     return abortRequested();
 }
@@ -52,6 +54,7 @@ void FileProgress::reportPass(unsigned pass)
 {
     if (m_job.progress.remaining)
         m_job.progress.remaining->store(estimateWipeRemainingSeconds(elapsedSeconds(m_job), pass));
+    m_display.showPass(pass, kWipePasses);
     showPercent(wipePercent(pass));
 }
 

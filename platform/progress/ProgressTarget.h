@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace velk {
@@ -32,6 +34,14 @@ public:
     virtual void showCompleted(bool okEnabled) = 0;
     /// Hides the display.
     virtual void hideDisplay() = 0;
+    /// `done` of `total` bytes of an encryption or decryption are done; told at
+    /// least whenever the percentage grows, so the display can work out a rate
+    /// and the time still needed.
+    virtual void showBytes(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
+    /// A wipe is about to run pass `pass` (from 0) of `passes`.
+    virtual void showPass(unsigned pass, unsigned passes) { (void)pass, (void)passes; }
+    /// The command's file `number` (from 1) of `count` is about to start.
+    virtual void showFileCount(std::size_t number, std::size_t count) { (void)number, (void)count; }
 };
 
 /// Installs the target used from now on; null restores the silent default.

@@ -1,4 +1,5 @@
 #include "batch/FileBatch.h"
+#include "platform/progress/ProgressTarget.h"
 #include "tests/support/ScopedGlobals.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ protected:
     {
         FileJob job;
         job.abort = {&m_cancel, &stopArrived};
+        job.display = &counts;
         FileBatch batch(job);
         std::map<std::string, Script> scripts(files.begin(), files.end());
         std::vector<std::string> paths;
@@ -60,6 +62,22 @@ protected:
     std::vector<std::string> ran;
     std::vector<std::string> told;
 
+    /// The display's "file n of m", as the batch tells it.
+    struct CountingDisplay final : ProgressTarget {
+        void startFile(const std::string&, bool) override {}
+        void beginProcessing(bool) override {}
+        void showPercent(unsigned) override {}
+        void stopTimer() override {}
+        void showFinished() override {}
+        void showCompleted(bool) override {}
+        void hideDisplay() override {}
+        void showFileCount(std::size_t number, std::size_t count) override
+        {
+            told.push_back(std::to_string(number) + "/" + std::to_string(count));
+        }
+        std::vector<std::string> told;
+    } counts;
+
 private:
     std::atomic<bool> m_cancel{false};
 };
@@ -73,6 +91,7 @@ TEST_F(FileBatchRun, CountsOutcomesAndForgetsCancelBeforeEachFile)
                                  {"e", {.reason = Reason::OldContentsRemain}}});
     EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
     EXPECT_EQ(told, (std::vector<std::string>{"a:0", "b:1", "c:1", "d:0", "e:1"}));
+    EXPECT_EQ(counts.told, (std::vector<std::string>{"1/5", "2/5", "3/5", "4/5", "5/5"}));
     EXPECT_EQ(batch.succeeded(), (std::vector<std::string>{"a", "d"}));
     EXPECT_EQ(batch.failedCount(), 3u);
     EXPECT_EQ(batch.cancelled(), std::vector<std::string>{"b"});

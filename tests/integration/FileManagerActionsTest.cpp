@@ -191,7 +191,8 @@ TEST_F(FileManagerActionsTest, TheUsersOwnThunarActionsAndFilesAreKept)
     std::filesystem::create_directories(std::filesystem::path(nemoOfSomeoneElse).parent_path());
     writeFile(nemoOfSomeoneElse, "[Nemo Action]\nName=Mine\n");
 
-    const std::vector<std::string> failed = writeFileManagerActions("/usr/bin/velk-shell");
+    // A prefix that carries none of the pieces, whatever this machine has installed.
+    const std::vector<std::string> failed = writeFileManagerActions("/opt/velk-uninstalled/bin/velk-shell");
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_NE(failed[0].find(nemoOfSomeoneElse), std::string::npos);
     const std::vector<std::string> again = writeFileManagerActions("/opt/velk/bin/velk-shell");
@@ -253,7 +254,8 @@ TEST_F(FileManagerActionsTest, VelkCliSwitchesEverythingThroughTheSameCode)
 // right (the module's own help texts keep theirs).
 TEST_F(FileManagerActionsTest, NoActionServesFoldersAndEveryDescriptionSaysVelk)
 {
-    ASSERT_TRUE(writeFileManagerActions("/usr/bin/velk-shell", NautilusActions::Scripts).empty());
+    // A prefix that carries none of the pieces, whatever this machine has installed.
+    ASSERT_TRUE(writeFileManagerActions("/opt/velk-uninstalled/bin/velk-shell", NautilusActions::Scripts).empty());
     std::vector<std::string> written = actionFilePaths();
     written.push_back(thunarActionsPath());
     for (const std::string& path : written) {

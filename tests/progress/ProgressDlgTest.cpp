@@ -9,7 +9,9 @@
 #include "tests/support/ScopedSettings.h"
 #include "tests/support/ScriptedServices.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -102,7 +104,8 @@ TEST_F(ProgressWindow, StartsHiddenWithItsControlsInTheirInitialState)
 {
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.windowTitle(), "Processing file...");
-    EXPECT_EQ(dlg.size(), QSize(313, 209));
+    EXPECT_GE(dlg.width(), 313);
+    EXPECT_GE(dlg.height(), 209);
     EXPECT_TRUE(dlg.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(text("Label1"), "PROCESSING  FILE");
@@ -128,6 +131,9 @@ TEST_F(ProgressWindow, ShellVariantOwnsItsTimerAndShiftsTheButtons)
     EXPECT_EQ(shell.progressTimer(), own);
     EXPECT_EQ(own->interval(), 1000);
     EXPECT_FALSE(own->isActive());
+    shell.show();
+    dlg.show();
+    ASSERT_EQ(shell.width(), dlg.width());
     EXPECT_EQ(shell.findChild<QPushButton*>("OKBtn")->x(), button("OKBtn")->x() + 48);
     EXPECT_EQ(shell.findChild<QPushButton*>("CancelBtn")->x(), button("CancelBtn")->x() + 48);
     shell.beginProcessing(true);
@@ -136,22 +142,112 @@ TEST_F(ProgressWindow, ShellVariantOwnsItsTimerAndShiftsTheButtons)
     EXPECT_FALSE(own->isActive());
 }
 
-TEST_F(ProgressWindow, TimerTickCountsASecondAndShowsTheLatestEstimate)
+TEST_F(ProgressWindow, EstimateRateAndElapsedTimeFromTheFirstSecond)
 {
-    ElapsedSeconds = 4;
-    RemainingSeconds = 3725;
+    std::int64_t nowMs = 0;
+    dlg.setClock([&] { return nowMs; });
+    dlg.startFile("/x", false);
+    dlg.beginProcessing(true);
+    // A tick before any work is done promises nothing.
+    nowMs = 1000;
     dlg.ProgressTimerTimer();
-    EXPECT_EQ(ElapsedSeconds, 5u);
-    EXPECT_EQ(RemainingSeconds, 3725u);
+    EXPECT_EQ(text("ETA_Label"), "Estimated remaining time: Undefined.");
+    EXPECT_EQ(text("Rate_Label"), "Elapsed time: 00:00:01");
+
+    dlg.showBytes(9ull << 20, 100ull << 20); // 9 MiB of 100 at 1.0 s
+    nowMs = 2000;
+    dlg.ProgressTimerTimer();
+    EXPECT_EQ(ElapsedSeconds, 2u) << "the shared seconds are still counted";
+    EXPECT_EQ(text("ETA_Label"), "Estimated remaining time: 00:00:10");
+    EXPECT_EQ(text("Rate_Label"), "Elapsed time: 00:00:02   Rate: 9.0 MiB/s");
+
+    // Between reports the estimate counts down, and stays above zero while work is left.
+    nowMs = 30000;
+    dlg.ProgressTimerTimer();
+    EXPECT_EQ(text("ETA_Label"), "Estimated remaining time: 00:00:01");
+
+    // 3725 seconds left is shown as hours, minutes and seconds.
+    dlg.startFile("/y", false);
+    dlg.beginProcessing(true);
+    nowMs += 1000;
+    dlg.showBytes(1, 3726);
+    dlg.ProgressTimerTimer();
     EXPECT_EQ(text("ETA_Label"), "Estimated remaining time: 01:02:05");
-    RemainingSeconds = 59;
-    // The attached timer drives the same tick.
-    timer.setInterval(5);
-    timer.start();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return text("ETA_Label") == "Estimated remaining time: 00:00:59"; }, 2000));
-    timer.stop();
-    EXPECT_GE(ElapsedSeconds, 6u);
+}
+
+TEST_F(ProgressWindow, WipeShowsItsPassAndFileCountsGoWithTheirCommand)
+{
+    std::int64_t nowMs = 0;
+    dlg.setClock([&] { return nowMs; });
+    dlg.showFileCount(2, 5);
+    dlg.startFile("/x", true);
+    dlg.beginProcessing(false);
+    EXPECT_EQ(text("Count_Label"), "File 2 of 5");
+    EXPECT_TRUE(control<QLabel>("Count_Label")->isVisible());
+    dlg.showPass(0, 35);
+    nowMs = 7000;
+    dlg.showPass(7, 35);
+    dlg.ProgressTimerTimer();
+    EXPECT_EQ(text("Rate_Label"), "Elapsed time: 00:00:07   Pass 8 of 35");
+    EXPECT_EQ(text("ETA_Label"), "Estimated remaining time: 00:00:28");
+
+    dlg.hideDisplay();
+    dlg.startFile("/y", false); // a command that tells no count shows none
+    EXPECT_FALSE(control<QLabel>("Count_Label")->isVisible());
+}
+
+TEST_F(ProgressWindow, ALongPathIsCutInTheMiddleAndReadInFullInItsTooltip)
+{
+    const std::string path = "/home/h1-work/" + std::string(40, 'd') + "/more/"
+                             + std::string(40, 'e') + "/Documents/report.txt";
+    dlg.startFile(path, false);
+    QLabel* file = control<QLabel>("File");
+    const QString shown = file->text();
+    EXPECT_TRUE(shown.startsWith("/home/h1-work/")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("report.txt")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(file->fontMetrics().horizontalAdvance(shown), file->contentsRect().width());
+    EXPECT_EQ(file->toolTip(), QString::fromStdString(path));
+
+    // A wider window shows more of it.
+    dlg.resize(dlg.width() * 3, dlg.height());
+    QCoreApplication::processEvents();
+    EXPECT_GT(file->text().size(), shown.size());
+}
+
+TEST_F(ProgressWindow, OpensCentredOnTheWindowTheUserWorksIn)
+{
+    QWidget owner;
+    owner.setGeometry(40, 60, 700, 500);
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    dlg.startFile("/x", false);
+    EXPECT_LE((dlg.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 4);
+    dlg.hideDisplay();
+
+    // With no window of VELK's about, on the middle of the screen.
+    owner.hide();
+    dlg.startFile("/y", false);
+    const QPoint screenCentre = dlg.screen()->availableGeometry().center();
+    EXPECT_LE((dlg.frameGeometry().center() - screenCentre).manhattanLength(), 4);
+}
+
+TEST_F(ProgressWindow, EscapeClosesACompletedWindowButNeverAWipeUnderWay)
+{
+    dlg.startFile("/x", false);
+    dlg.showCompleted(true);
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // A wipe leaves OK enabled as the last file left it; Escape must not hide it.
+    dlg.startFile("/y", false);
+    dlg.showCompleted(true);
+    dlg.startFile("/z", true);
+    dlg.beginProcessing(false);
+    ASSERT_TRUE(button("OKBtn")->isEnabled());
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_TRUE(dlg.isVisible());
 }
 
 TEST_F(ProgressWindow, ASingleFileEncryptionStaysCompletedUntilOk)

@@ -50,7 +50,8 @@ TEST(AppAboutBoxTest, ShowsTitleVersionAndNeutralProjectLinks)
     box.show();
     auto label = [&](const char* name) { return box.findChild<QLabel*>(name); };
     EXPECT_EQ(box.windowTitle(), "About");
-    EXPECT_EQ(box.size(), QSize(298, 213));
+    EXPECT_GE(box.width(), 298);
+    EXPECT_GE(box.height(), 213);
     EXPECT_EQ(label("ProductName")->text(), "VELK");
     EXPECT_EQ(label("Version")->text(), "version 1.0");
     EXPECT_FALSE(label("Copyright")->text().isEmpty());
@@ -68,15 +69,19 @@ TEST(AppAboutBoxTest, ShowsTitleVersionAndNeutralProjectLinks)
     EXPECT_EQ(box.result(), QDialog::Accepted);
 }
 
-TEST(AppAboutBoxTest, OpensCentredOnTheScreenNotOverItsOwner)
+TEST(AppAboutBoxTest, OpensCentredOnItsOwnerOrOnTheScreenWithoutOne)
 {
     QWidget owner;
-    owner.setGeometry(10, 10, 200, 120);
+    owner.setGeometry(30, 40, 700, 500);
     owner.show();
     TAboutBox box(&owner);
     box.show();
-    const QPoint screenCentre = box.screen()->availableGeometry().center();
-    EXPECT_LE((box.geometry().center() - screenCentre).manhattanLength(), 10);
+    EXPECT_LE((box.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 4);
+
+    TAboutBox alone;
+    alone.show();
+    const QPoint screenCentre = alone.screen()->availableGeometry().center();
+    EXPECT_LE((alone.frameGeometry().center() - screenCentre).manhattanLength(), 4);
 }
 
 class AppHelpPageTest : public ::testing::Test {

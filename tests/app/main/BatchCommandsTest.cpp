@@ -766,7 +766,8 @@ TEST_F(MainWindowTest, FixedSizeWindowWithItsMenuAndShortcuts)
     EXPECT_FALSE(main->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(main->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(main->minimumSize(), main->maximumSize());
-    EXPECT_EQ(main->centralWidget()->size(), QSize(582, 211));
+    EXPECT_GE(main->centralWidget()->width(), 582);
+    EXPECT_GE(main->centralWidget()->height(), 211);
 
     const std::pair<const char*, const char*> fileMenu[] = {
         {"&Encrypt", "Ctrl+E"}, {"&Decrypt", "Ctrl+D"},    {"&Wipe", "Ctrl+W"}, {"&View", "Ctrl+V"},

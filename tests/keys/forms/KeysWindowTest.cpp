@@ -399,6 +399,26 @@ TEST_F(KeysWindowTest, TwoRecordsWithOneIdentifierActOnTheFirst)
     EXPECT_EQ(comment(form->chosenKey()), "first seven");
 }
 
+TEST_F(KeysWindowTest, ChoosingAndRemovingGoByTheRowsIdentifierNotItsCaption)
+{
+    writeKeys(keysPath, {makeKey(1, "one"), makeKey(0x1234, "big")});
+    open();
+    // What the caption shows is for the eye only: it may be changed or cut.
+    list()->topLevelItem(1)->setText(0, QStringLiteral("0x01"));
+    selectRow(1);
+    click("Ok_Butt");
+    EXPECT_EQ(comment(form->chosenKey()), "big");
+
+    form->done(QDialog::Rejected);
+    open();
+    list()->topLevelItem(0)->setText(0, QStringLiteral("0x1234"));
+    selectRow(0);
+    boxes.answerNext(IDYES);
+    click("Rem_Butt");
+    ASSERT_EQ(form->keyStore().size(), 1u);
+    EXPECT_EQ(comment(form->keyStore()[0]), "big");
+}
+
 TEST_F(KeysWindowTest, CancelWithChangesAsksAndNoKeepsTheWindowOpen)
 {
     open();
@@ -855,6 +875,28 @@ TEST_F(KeysWindowTest, FirstArrowSelectsTheRowTheFocusStandsOnAfterARemoval)
     boxes.answerNext(IDYES);
     click("Rem_Butt");
     EXPECT_EQ(list()->currentItem()->text(0), "0x02");
+}
+
+TEST_F(KeysWindowTest, FirstArrowAfterASaveSelectsTheRowTheFocusStoodOn)
+{
+    writeKeys(keysPath, {makeKey(1, "a"), makeKey(2, "b"), makeKey(3, "c"), makeKey(4, "d")});
+    open();
+    list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list(), Qt::Key_Down);
+    QTest::keyClick(list(), Qt::Key_Down);
+    ASSERT_EQ(list()->selectedItems().front()->text(0), "0x02");
+    boxes.answerNext(IDYES);
+    click("Rem_Butt"); // the focus frame now stands on 0x03, nothing selected
+    boxes.answerNext(IDYES); // overwrite
+    click("Save_Butt");
+    ASSERT_EQ(rowIds(), (std::vector<std::string>{"0x01", "0x03", "0x04"}));
+    EXPECT_TRUE(list()->selectedItems().isEmpty());
+    list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list(), Qt::Key_Down);
+    ASSERT_EQ(list()->selectedItems().size(), 1);
+    EXPECT_EQ(list()->selectedItems().front()->text(0), "0x03");
+    click("Ok_Butt");
+    EXPECT_EQ(comment(form->chosenKey()), "c") << "the key the user saw selected is made current";
 }
 
 TEST_F(KeysWindowTest, FocusedRowCarriesAFrameInTheHighlightColour)
