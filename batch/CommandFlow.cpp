@@ -1,7 +1,7 @@
 #include "CommandFlow.h"
 
 #include "CancelledFiles.h"
-#include "DecryptFailures.h"
+#include "FailedFiles.h"
 #include "FileBatch.h"
 #include "SharedFileJob.h"
 #include "SourceWipe.h"
@@ -21,7 +21,7 @@ CommandResult resultOf(const FileBatch& batch)
 }
 
 // Notes each failed file for the batch's one message about them all.
-FileBatch::FileDone noteFailures(DecryptFailures& failures)
+FileBatch::FileDone noteFailures(FailedFiles& failures)
 {
     return [&failures](const std::string& path, const FileOutcome& outcome) {
         if (!outcome.succeeded())
@@ -34,10 +34,12 @@ FileBatch::FileDone noteFailures(DecryptFailures& failures)
 CommandResult encryptSelection(const std::vector<std::string>& files, const CommandOwners& owners)
 {
     FileBatch batch(sharedFileJob(), currentFileKey());
-    batch.run(files, [&batch](const std::string& path) { return batch.encrypt(path); });
+    FailedFiles failures("encrypted");
+    batch.run(files, [&batch](const std::string& path) { return batch.encrypt(path); }, noteFailures(failures));
     CommandResult result = resultOf(batch);
     if (result.stopped)
         return result;
+    failures.report(owners.window);
     CancelledFiles(batch.cancelled()).report(owners.progress);
     result.originalsWipeFailed = !OfferSourceWipe(owners.progress, batch.job(), batch.succeeded(), files.size());
     return result;
@@ -46,7 +48,7 @@ CommandResult encryptSelection(const std::vector<std::string>& files, const Comm
 CommandResult decryptSelection(const std::vector<std::string>& files, const CommandOwners& owners)
 {
     FileBatch batch(sharedFileJob(), currentFileKey());
-    DecryptFailures failures;
+    FailedFiles failures("decrypted");
     batch.run(files, [&batch](const std::string& path) { return batch.decrypt(path); }, noteFailures(failures));
     CommandResult result = resultOf(batch);
     if (result.stopped)
@@ -72,7 +74,7 @@ CommandResult wipeSelection(const std::vector<std::string>& files, const Command
 CommandResult viewSelection(const std::vector<std::string>& files, const CommandOwners& owners)
 {
     FileBatch batch(sharedFileJob(), currentFileKey());
-    DecryptFailures failures;
+    FailedFiles failures("decrypted");
     bool copyLeft = false;
     batch.run(
         files,

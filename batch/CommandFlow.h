@@ -34,8 +34,9 @@ struct CommandResult {
 /// They run on the thread of the work; the windows start them through
 /// BackgroundWork.
 
-/// Encrypts each file into a `.velf` beside it, reports the files cancelled, and
-/// offers to wipe the originals of those encrypted.
+/// Encrypts each file into a `.velf` beside it, names every file not encrypted
+/// with its reason, reports the files cancelled, and offers to wipe the
+/// originals of those encrypted.
 CommandResult encryptSelection(const std::vector<std::string>& files, const CommandOwners& owners);
 
 /// Decrypts each file beside it, names every file not decrypted (and the key of

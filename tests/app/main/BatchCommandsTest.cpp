@@ -247,13 +247,18 @@ TEST_F(MainWindowTest, TheEndOfABatchNamesTheFileTheUserCancelled)
     }
 }
 
-TEST_F(MainWindowTest, EncryptWhereEveryFileFailsEndsWithoutSummary)
+TEST_F(MainWindowTest, EncryptWhereEveryFileFailsNamesThemAndOffersNothing)
 {
     useKey(makeKey(1, 0));
     const std::string folder = makeTempFolder("none");
     m_dialogs.nextOpen.push_back({folder + "missing1", folder + "missing2"});
     click("Enc_Butt");
-    EXPECT_TRUE(m_boxes.shown.empty());
+    ASSERT_EQ(m_boxes.shown.size(), 1u) << "no summary, no wipe question";
+    EXPECT_EQ(m_boxes.shown[0].text, "These files were not encrypted:\n\n" + folder +
+                                         "missing1: no such file or directory\n" + folder +
+                                         "missing2: no such file or directory");
+    EXPECT_EQ(m_boxes.shown[0].icon(), MB_ICONERROR);
+    EXPECT_EQ(m_boxes.shown[0].owner, m_windows->main());
     EXPECT_EQ(Config.FilesEncrypted, 0u);
 }
 

@@ -1,4 +1,4 @@
-#include "DecryptFailures.h"
+#include "FailedFiles.h"
 
 #include "cipher/file/VerifyOneFile.h"
 #include "config/Config.h"
@@ -31,7 +31,7 @@ std::string openingKeyText(const std::string& path, const std::string& keysPath)
     return text;
 }
 
-void DecryptFailures::note(const std::string& path, const FileFailure& failure)
+void FailedFiles::note(const std::string& path, const FileFailure& failure)
 {
     if (failure.reason == FileFailure::Reason::Declined || failure.reason == FileFailure::Reason::Cancelled)
         return;
@@ -45,11 +45,11 @@ void DecryptFailures::note(const std::string& path, const FileFailure& failure)
     m_files.emplace_back(path, reason);
 }
 
-void DecryptFailures::report(QWidget* owner) const
+void FailedFiles::report(QWidget* owner) const
 {
     if (m_files.empty())
         return;
-    std::string text = m_files.size() == 1 ? "This file was not decrypted:\n" : "These files were not decrypted:\n";
+    std::string text = (m_files.size() == 1 ? "This file was not " : "These files were not ") + m_done + ":\n";
     for (const auto& [path, reason] : m_files)
         text += "\n" + path + ": " + reason;
     showMessage(owner, text, kAppTitle, MB_ICONERROR);

@@ -15,11 +15,14 @@ namespace velk {
 /// file has none, or the keys file cannot be read.
 std::string openingKeyText(const std::string& path, const std::string& keysPath);
 
-/// The files of one Decrypt or View batch that were not decrypted, and why, so
-/// that the batch ends with one message about them all rather than a box per file.
-class DecryptFailures {
+/// The files of one Encrypt, Decrypt or View batch that failed, and why, so that
+/// the batch ends with one message about them all rather than a box per file.
+class FailedFiles {
 public:
-    /// After the decryption of `path` failed with `failure`: notes it with its
+    /// `done` says what did not happen to the files: "encrypted", "decrypted".
+    explicit FailedFiles(std::string done) : m_done(std::move(done)) {}
+
+    /// After the work on `path` failed with `failure`: notes it with its
     /// reason, unless the user chose that outcome (kept an existing output or
     /// cancelled). For a wrong key it names the key of the current keys file
     /// (Config) that opens the file, when the file's key-check value names one.
@@ -31,6 +34,7 @@ public:
     void report(QWidget* owner) const;
 
 private:
+    std::string m_done;
     std::vector<std::pair<std::string, std::string>> m_files;
 };
 
