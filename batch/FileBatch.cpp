@@ -58,24 +58,21 @@ std::vector<std::string> FileBatch::provenSucceeded() const
 
 FileOutcome FileBatch::encrypt(const std::string& path) const
 {
-    FileOutcome outcome;
-    Destination destination;
-    if (!decideDestination(path, encryptedOutputPath(path), m_overwrite, destination, outcome.failure))
-        return outcome;
-    return ended(encryptFile(path, destination, m_key, m_job));
+    return cipher(path, encryptedOutputPath(path), encryptFile);
 }
 
 FileOutcome FileBatch::decrypt(const std::string& path) const
 {
-    FileOutcome outcome;
-    Destination destination;
-    if (!decideDestination(path, decryptedOutputPath(path), m_overwrite, destination, outcome.failure))
-        return outcome;
-    return ended(decryptFile(path, destination, m_key, m_job));
+    return cipher(path, decryptedOutputPath(path), decryptFile);
 }
 
-FileOutcome FileBatch::ended(FileOutcome outcome) const
+FileOutcome FileBatch::cipher(const std::string& path, const std::string& outputPath, CipherCall call) const
 {
+    FileOutcome outcome;
+    Destination destination;
+    if (!decideDestination(path, outputPath, m_overwrite, destination, outcome.failure))
+        return outcome;
+    outcome = call(path, destination, m_key, m_job);
     if (outcome.succeeded() && m_selectionCount > 1 && m_job.display)
         m_job.display->hideDisplay();
     return outcome;

@@ -67,7 +67,9 @@ public:
     bool unfinished() const { return m_unfinished; }
 
 private:
-    FileOutcome ended(FileOutcome outcome) const;
+    using CipherCall = FileOutcome (*)(const std::string&, const Destination&, const FileKey&, const FileJob&);
+    // The overwrite question, then `call` into the destination it allows.
+    FileOutcome cipher(const std::string& path, const std::string& outputPath, CipherCall call) const;
 
     FileJob m_job;
     FileKey m_key;
