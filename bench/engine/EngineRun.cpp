@@ -9,8 +9,12 @@
 // time of the encryptFile or decryptFile call alone, in seconds: no start, key
 // lookup or exit counts, and the clock counts nanoseconds, not the 10 ms ticks of
 // /usr/bin/time. Exit 0 when every round succeeded.
+// VELK_ENGINE_THREADS=N forces N cipher threads (0: the whole work on the calling
+// thread, each chunk hashed right after it is ciphered), to tell what handing the
+// chunks between threads costs from what the work itself costs.
 #include "cipher/file/CheckValue.h"
 #include "cipher/file/FileProcedures.h"
+#include "cipher/file/WorkThreads.h"
 #include "keystore/KeysFile.h"
 #include "platform/secure/SecureObject.h"
 
@@ -49,6 +53,8 @@ int main(int argc, char** argv)
         std::fputs("usage: velk_engine_run encrypt|decrypt KEYSFILE ID v2|hmac|none FILE [ROUNDS]\n", stderr);
         return 2;
     }
+    if (const char* threads = std::getenv("VELK_ENGINE_THREADS"); threads && *threads)
+        setCipherThreads(std::atoi(threads));
     const std::string tag = argv[4];
     setWrittenCheckVersion(tag == "v2" ? velf::kCheckVersion : tag == "hmac" ? velf::kCheckVersionHmac : 0);
     const SecureObject<KeyRecord> record;

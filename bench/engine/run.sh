@@ -31,7 +31,9 @@
 # of all counts. Printed: each time, and the share (v2 - none) / (hmac - none), what
 # the version-2 tag costs over no tag beside what the HMAC costs. Goal: at most 0.25.
 # The files lie in TAG_DIR (default: the tmpfs folder), so that no disk's write-back
-# varies the system time between the kinds.
+# varies the system time between the kinds. TAG_THREADS=N forces N cipher threads
+# (0: all on one thread, each chunk hashed while still in its cache), to tell the
+# chunks' hand-over between threads from the tag's own work.
 # Usage: bench/engine/run.sh [CIPHER_MIB] [WIPE_MIB] [MEMORY_MIB] (0 leaves a part out;
 # TAG_MIB=256 bench/engine/run.sh 0 0 0 runs the check value's part alone)
 set -euo pipefail
@@ -160,7 +162,8 @@ done
 tag_mib="${TAG_MIB:-$cipher_mib}"
 tag_repeats="${TAG_REPEATS:-3}"
 if [ "$tag_mib" -gt 0 ]; then
-  paths="${TAG_PATHS:-portable sse2 $(grep -qw avx2 /proc/cpuinfo && echo avx2) $(grep -qw avx512bw /proc/cpuinfo && echo avx512)}"
+  # (Each test ends true: under set -e a missing flag must not end the script.)
+  paths="${TAG_PATHS:-portable sse2 $(grep -qw avx2 /proc/cpuinfo && echo avx2 || true) $(grep -qw avx512bw /proc/cpuinfo && echo avx512 || true)}"
   tag_dir="$(mktemp -d "${TAG_DIR:-${TMPFS_DIR:-/dev/shm}}/velk-tag-XXXXXX")"
   trap 'rm -rf "$work" "$tag_dir"' EXIT
   tag_file="$tag_dir/tag.bin"
@@ -169,13 +172,13 @@ if [ "$tag_mib" -gt 0 ]; then
   # The least processor time of one velk_engine_run (its own clock, the engine call alone).
   engine_cpu() {
     local out
-    out=$(VELK_CIPHER_PATH=$path "$engine_run" "$@" "$tag_repeats" 2>&1) || { echo "FAILED: $* ($out)" >&2; exit 1; }
+    out=$(VELK_CIPHER_PATH=$path VELK_ENGINE_THREADS="${TAG_THREADS:-}" "$engine_run" "$@" "$tag_repeats" 2>&1) || { echo "FAILED: $* ($out)" >&2; exit 1; }
     awk '$1 == "cpu" { print $2 }' <<< "$out"
   }
   share() { awk -v v="$1" -v h="$2" -v n="$3" 'BEGIN { if (h - n > 0) printf "%.3f", (v - n) / (h - n); else print "-" }'; }
   # A share below 0 says only that the tag's cost is lost in the noise.
   verdict() { awk -v s="$1" 'BEGIN { if (s == "-" || s < 0) print "cannot tell"; else print (s <= 0.25) ? "met" : "NOT met" }'; }
-  echo "check value: ${tag_mib} MiB in $(df -T "$tag_dir" | awk 'NR == 2 { print $2 }'), processor time (user + system) of the engine call, least of $rounds rounds x $tag_repeats calls; load $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "check value: ${tag_mib} MiB in $(df -T "$tag_dir" | awk 'NR == 2 { print $2 }'), processor time (user + system) of the engine call, least of $rounds rounds x $tag_repeats calls, ${TAG_THREADS:-default} cipher threads; load $(cut -d' ' -f1-3 /proc/loadavg)"
   printf '  %-8s %-4s %-7s %9s %9s %9s  %-27s %s\n' path cipher way v2 hmac none "(v2 - none) / (hmac - none)" "goal <= 0.25"
   for path in $paths; do
     for cipher_case in "DES 1" "3DES 2"; do
