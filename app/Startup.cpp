@@ -2,6 +2,7 @@
 
 #include "AppWindows.h"
 #include "BatchCommands.h"
+#include "EscapedException.h"
 #include "config/Config.h"
 #include "keys/StoreMessages.h"
 #include "Main.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
-#include <exception>
 #include <memory>
 
 namespace velk {
@@ -61,10 +61,8 @@ int runMainProgram(bool startedWithArguments)
         startModuleSetupIfMissing(windows.main(),
                                   integration::locatePrograms(programFile()).shellHost);
         exitCode = QApplication::exec();
-    } catch (const std::exception& e) {
-        showMessage(nullptr, e.what(), kAppTitle, MB_ICONERROR);
     } catch (...) {
-        showMessage(nullptr, "", kAppTitle, MB_ICONERROR);
+        showEscapedException();
     }
     ClearCurrentKey();
     return exitCode;

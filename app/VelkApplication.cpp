@@ -1,8 +1,6 @@
 #include "VelkApplication.h"
 
-#include "platform/ui/MessageBox.h"
-
-#include <exception>
+#include "EscapedException.h"
 
 namespace velk {
 
@@ -15,10 +13,8 @@ bool VelkApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        showMessage(nullptr, e.what(), kAppTitle, MB_ICONERROR);
     } catch (...) {
-        showMessage(nullptr, "", kAppTitle, MB_ICONERROR);
+        showEscapedException();
     }
     return false;
 }

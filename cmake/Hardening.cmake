@@ -25,6 +25,6 @@ endforeach()
 # closely, and a fortified call would bypass them.
 string(TOUPPER "${CMAKE_BUILD_TYPE}" velk_build_type)
 set(velk_flags "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${velk_build_type}}")
-if(velk_flags MATCHES "(^| )-O[1-9sz]" AND NOT velk_flags MATCHES "-fsanitize=")
+if(velk_flags MATCHES "(^| )-O[1-9sz]" AND NOT VELK_SANITIZE)
   add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
 endif()

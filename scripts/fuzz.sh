@@ -16,12 +16,13 @@ minutes="$2"
 VELK_EXTRA_PACKAGES="clang libclang-rt-14-dev ${VELK_EXTRA_PACKAGES:-}" "$root/scripts/setup-deps.sh"
 
 build="${VELK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-flags="-g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all"
+# VELK_SANITIZE adds AddressSanitizer and UndefinedBehaviorSanitizer; the fuzzer's
+# coverage instrumentation comes on top.
+flags="-g -O1 -fsanitize=fuzzer-no-link"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DVELK_LIBFUZZER=ON >/dev/null
+  -DVELK_SANITIZE=ON -DVELK_LIBFUZZER=ON >/dev/null
 cmake --build "$build" --target "$target" -j "${VELK_FUZZ_JOBS:-$(nproc)}"
 
 corpus="$build/corpus/$target"

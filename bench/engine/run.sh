@@ -24,10 +24,18 @@
 # The check value's cost: encryption and decryption of a TAG_MIB file (default the
 # CIPHER_MIB) through the engine (velk_engine_run) with the version-2 tag (Poly1305),
 # with the HMAC-SHA-256 of version 1 and with no tag, DES and Triple DES, for each
-# cipher path in TAG_PATHS (default: every path the processor runs), side by side:
-# the processor time of each (least of the rounds) and what the tag costs over no
-# tag, the version-2 tag's as a share of the HMAC's. Goal: at most 0.25.
-# Usage: bench/engine/run.sh [CIPHER_MIB] [WIPE_MIB] [MEMORY_MIB] (0 leaves a part out)
+# cipher path in TAG_PATHS (default: every path the processor runs), side by side.
+# velk_engine_run times the engine call alone with the process's processor-time
+# clock (user + system, every thread, in nanoseconds); each run makes TAG_REPEATS
+# calls (default 3), the three kinds take turns in each of the ROUNDS, and the least
+# of all counts. Printed: each time, and the share (v2 - none) / (hmac - none), what
+# the version-2 tag costs over no tag beside what the HMAC costs. Goal: at most 0.25.
+# The files lie in TAG_DIR (default: the tmpfs folder), so that no disk's write-back
+# varies the system time between the kinds. TAG_THREADS=N forces N cipher threads
+# (0: all on one thread, each chunk hashed while still in its cache), to tell the
+# chunks' hand-over between threads from the tag's own work.
+# Usage: bench/engine/run.sh [CIPHER_MIB] [WIPE_MIB] [MEMORY_MIB] (0 leaves a part out;
+# TAG_MIB=256 bench/engine/run.sh 0 0 0 runs the check value's part alone)
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -102,6 +110,7 @@ plain="$work/plain.bin"
 head -c $((cipher_mib * 1024 * 1024)) /dev/urandom > "$plain"
 cp "$plain" "$work/orig.bin"
 for cipher_case in "DES 1" "3DES 2"; do
+  [ "$cipher_mib" -gt 0 ] || break
   read -r name id <<< "$cipher_case"
   best_enc="" best_enc_copy="" best_dec="" best_dec_copy="" cpu_enc="" cpu_dec=""
   least_cpu_enc="" least_cpu_dec="" base_cpu_enc="" base_cpu_dec=""
@@ -151,40 +160,51 @@ done
 
 # The check value's cost, side by side: the version-2 tag, the HMAC, no tag.
 tag_mib="${TAG_MIB:-$cipher_mib}"
-cpu_seconds() { # processor time (user + system) of a command
-  /usr/bin/time -f "%U %S" -o "$work/time.txt" "$@" >/dev/null 2>&1 || { echo "FAILED: $*" >&2; exit 1; }
-  awk '{ printf "%.3f", $1 + $2 }' "$work/time.txt"
-}
+tag_repeats="${TAG_REPEATS:-3}"
 if [ "$tag_mib" -gt 0 ]; then
-  paths="${TAG_PATHS:-portable sse2 $(grep -qw avx2 /proc/cpuinfo && echo avx2) $(grep -qw avx512bw /proc/cpuinfo && echo avx512)}"
-  head -c $((tag_mib * 1024 * 1024)) /dev/urandom > "$work/tag.bin"
-  cp "$work/tag.bin" "$work/tag.orig"
-  echo "check value: ${tag_mib} MiB through the engine, processor time (user + system), least of $rounds rounds"
-  printf '  %-8s %-4s %-7s %8s %8s %8s  %s\n' path cipher way v2 hmac none "(v2 - none) / (hmac - none)"
+  # (Each test ends true: under set -e a missing flag must not end the script.)
+  paths="${TAG_PATHS:-portable sse2 $(grep -qw avx2 /proc/cpuinfo && echo avx2 || true) $(grep -qw avx512bw /proc/cpuinfo && echo avx512 || true)}"
+  tag_dir="$(mktemp -d "${TAG_DIR:-${TMPFS_DIR:-/dev/shm}}/velk-tag-XXXXXX")"
+  trap 'rm -rf "$work" "$tag_dir"' EXIT
+  tag_file="$tag_dir/tag.bin"
+  head -c $((tag_mib * 1024 * 1024)) /dev/urandom > "$tag_file"
+  cp "$tag_file" "$tag_dir/tag.orig"
+  # The least processor time of one velk_engine_run (its own clock, the engine call alone).
+  engine_cpu() {
+    local out
+    out=$(VELK_CIPHER_PATH=$path VELK_ENGINE_THREADS="${TAG_THREADS:-}" "$engine_run" "$@" "$tag_repeats" 2>&1) || { echo "FAILED: $* ($out)" >&2; exit 1; }
+    awk '$1 == "cpu" { print $2 }' <<< "$out"
+  }
+  share() { awk -v v="$1" -v h="$2" -v n="$3" 'BEGIN { if (h - n > 0) printf "%.3f", (v - n) / (h - n); else print "-" }'; }
+  # A share below 0 says only that the tag's cost is lost in the noise.
+  verdict() { awk -v s="$1" 'BEGIN { if (s == "-" || s < 0) print "cannot tell"; else print (s <= 0.25) ? "met" : "NOT met" }'; }
+  echo "check value: ${tag_mib} MiB in $(df -T "$tag_dir" | awk 'NR == 2 { print $2 }'), processor time (user + system) of the engine call, least of $rounds rounds x $tag_repeats calls, ${TAG_THREADS:-default} cipher threads; load $(cut -d' ' -f1-3 /proc/loadavg)"
+  printf '  %-8s %-4s %-7s %9s %9s %9s  %-27s %s\n' path cipher way v2 hmac none "(v2 - none) / (hmac - none)" "goal <= 0.25"
   for path in $paths; do
     for cipher_case in "DES 1" "3DES 2"; do
       read -r name id <<< "$cipher_case"
       declare -A enc=() dec=()
       for ((round = 1; round <= rounds; round++)); do
         for tag in v2 hmac none; do
-          prepare "$work/tag.bin" "$work/tag.bin.velf"
-          t=$(VELK_CIPHER_PATH=$path cpu_seconds "$engine_run" encrypt "$work/keys.velk" "$id" "$tag" "$work/tag.bin")
+          prepare "$tag_file" "$tag_file.velf"
+          t=$(engine_cpu encrypt "$work/keys.velk" "$id" "$tag" "$tag_file")
           enc[$tag]=$(least "$t" "${enc[$tag]:-}")
-          prepare "$work/tag.bin.velf" "$work/tag.bin"
-          t=$(VELK_CIPHER_PATH=$path cpu_seconds "$engine_run" decrypt "$work/keys.velk" "$id" "$tag" "$work/tag.bin.velf")
+          prepare "$tag_file.velf" "$tag_file"
+          t=$(engine_cpu decrypt "$work/keys.velk" "$id" "$tag" "$tag_file.velf")
           dec[$tag]=$(least "$t" "${dec[$tag]:-}")
-          cmp -s "$work/tag.bin" "$work/tag.orig" || { echo "engine $name $tag round trip FAILED"; exit 1; }
+          cmp -s "$tag_file" "$tag_dir/tag.orig" || { echo "engine $name $tag round trip FAILED"; exit 1; }
         done
       done
-      share() { awk -v v="$1" -v h="$2" -v n="$3" 'BEGIN { if (h - n > 0) printf "%.2f", (v - n) / (h - n); else print "-" }'; }
-      printf '  %-8s %-4s %-7s %7ss %7ss %7ss  %s\n' "$path" "$name" encrypt "${enc[v2]}" "${enc[hmac]}" "${enc[none]}" \
-        "$(share "${enc[v2]}" "${enc[hmac]}" "${enc[none]}")"
-      printf '  %-8s %-4s %-7s %7ss %7ss %7ss  %s\n' "$path" "$name" decrypt "${dec[v2]}" "${dec[hmac]}" "${dec[none]}" \
-        "$(share "${dec[v2]}" "${dec[hmac]}" "${dec[none]}")"
+      for way in encrypt decrypt; do
+        if [ "$way" = encrypt ]; then v=${enc[v2]} h=${enc[hmac]} n=${enc[none]}; else v=${dec[v2]} h=${dec[hmac]} n=${dec[none]}; fi
+        sh=$(share "$v" "$h" "$n")
+        printf '  %-8s %-4s %-7s %8ss %8ss %8ss  %-27s %s\n' "$path" "$name" "$way" "$v" "$h" "$n" "$sh" "$(verdict "$sh")"
+      done
       unset enc dec
     done
   done
-  rm -f "$work/tag.bin" "$work/tag.bin.velf" "$work/tag.orig"
+  echo "  load after the check value's part: $(cut -d' ' -f1-3 /proc/loadavg)"
+  rm -rf "$tag_dir"
 fi
 
 # The processor's limit: the same Triple DES encrypt with both files in memory.
@@ -192,14 +212,14 @@ shm="$(mktemp -d "${TMPFS_DIR:-/dev/shm}/velk-bench-XXXXXX")"
 trap 'rm -rf "$work" "$shm"' EXIT
 cp "$plain" "$shm/plain.bin"
 best_shm=""
-for ((round = 1; round <= rounds; round++)); do
+for ((round = 1; round <= rounds && cipher_mib > 0; round++)); do
   rm -f "$shm/plain.bin.velf"
   read -r t cpu <<< "$(velk_seconds encrypt --keys "$work/keys.velk" --key 2 --yes "$shm/plain.bin")"
   [ "$(least "$t" "$best_shm")" != "$t" ] || cpu_shm=$cpu
   best_shm=$(least "$t" "$best_shm")
 done
 rm -rf "$shm"
-printf '  3DES encrypt on tmpfs (the processor limit, %s cores): velk %6ss (cpu %ss)  ratio %s to copy + fsync; disk run / tmpfs run %s\n' \
+[ "$cipher_mib" -eq 0 ] || printf '  3DES encrypt on tmpfs (the processor limit, %s cores): velk %6ss (cpu %ss)  ratio %s to copy + fsync; disk run / tmpfs run %s\n' \
   "$(nproc)" "$best_shm" "$cpu_shm" "$(ratio "$best_shm" "$best_3des_copy")" "$(ratio "$best_3des_enc" "$best_shm")"
 rm -f "$plain" "$work/orig.bin"
 

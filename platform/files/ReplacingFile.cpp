@@ -98,6 +98,7 @@ bool ReplacingFile::resolveTarget()
 bool ReplacingFile::create()
 {
     discard();
+    m_appended = 0;
     if (!createFile()) {
         m_error = errno;
         return false;
@@ -162,13 +163,13 @@ bool ReplacingFile::createNamed(const std::string& folder, const std::string& na
 
 bool ReplacingFile::write(const void* data, std::size_t size)
 {
-    const bool written =
-        writeFully(data, size, m_error, [this](const std::uint8_t* bytes, std::size_t left, std::uint64_t) {
-            return fileLayer().write(m_fd, bytes, left);
-        });
-    if (written)
-        m_appended += size;
-    return written;
+    // Counted step by step: a write that fails part-way has still moved the end.
+    return writeFully(data, size, m_error, [this](const std::uint8_t* bytes, std::size_t left, std::uint64_t) {
+        const ssize_t n = fileLayer().write(m_fd, bytes, left);
+        if (n > 0)
+            m_appended += static_cast<std::uint64_t>(n);
+        return n;
+    });
 }
 
 bool ReplacingFile::flushWritten()

@@ -68,7 +68,9 @@ public:
     const std::string& targetPath() const { return m_targetPath; }
     /// The hidden name used where unnamed files are refused; empty otherwise.
     const std::string& temporaryPath() const { return m_tempPath; }
-    /// Bytes appended by write() so far.
+    /// Bytes that write() has appended to the file since create(), those of a
+    /// write that failed part-way included: where the next write() lands.
+    /// writeAt() does not count.
     std::uint64_t appendedBytes() const { return m_appended; }
     /// errno of the last call that returned false, 0 before any did.
     int error() const { return m_error.load(); }

@@ -1,7 +1,10 @@
 // Writes the DES S-boxes of SBoxTable.cpp as Boolean circuits (C++ templates over a
-// bitslice word type) for the bitsliced cipher. Run at build time, so the circuits
-// always follow the one S-box table; every circuit is checked against the table on
-// all 64 inputs before it is written.
+// bitslice word type) for the bitsliced cipher. No build runs it: its output is
+// checked in (cipher/block/generated/), the target velk_regenerate_circuits runs it
+// to rewrite that file, and the test CircuitsCheckedIn.MatchTheGenerator runs it in
+// the plain suite and fails when the checked-in circuits no longer follow the one
+// S-box table. Every circuit is checked against the table on all 64 inputs before
+// it is written.
 //
 // Method (two-input circuits, TwoInputCircuitBuilder): each output bit is a 6-input
 // truth table (one uint64_t), built one output after another so that later outputs
@@ -22,7 +25,7 @@
 // plan, then N - 1 further seeds under the best plan, and last the best choice
 // with each output's top split judged by the later outputs built after it; it keeps
 // the smallest circuit, on equal gates the shallowest (the bitsliced rounds wait
-// on the longest chain). kChosenSearches records the choice, so that a build
+// on the longest chain). kChosenSearches records the choice, so that a plain run
 // replays one circuit per S-box instead of searching (an hour). Each finished
 // circuit is compacted (see compact) and rewritten (CircuitRewriter).
 //
@@ -30,7 +33,7 @@
 // build. So last, one, two or three outputs at a time are taken out (with the
 // gates no other output needs) and built again over everything the others keep
 // alive, under other seeds; a rebuild that shrinks the circuit stays
-// (--reroute N searches them, kChosenRebuilds replays them). A build's replay
+// (--reroute N searches them, kChosenRebuilds replays them). A plain run's replay
 // costs about three minutes of CPU, two on two cores.
 //
 // The NOT gates go last (NotGateRemoval): signals are carried complemented where

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +87,52 @@ TEST(ReplacingFile, AnotherUsersLinkIsNeverFollowed)
     struct stat st {};
     ASSERT_EQ(lstat((folder + "link").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// Writes at most three bytes a call, and refuses any after the first `room`.
+class ShortWritesThenFull final : public FileLayer {
+public:
+    explicit ShortWritesThenFull(std::size_t room) : m_room(room) { setFileLayer(this); }
+    ~ShortWritesThenFull() override { setFileLayer(nullptr); }
+    ssize_t write(int fd, const void* data, std::size_t size) override
+    {
+        if (m_room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t n = FileLayer::write(fd, data, std::min<std::size_t>({size, 3, m_room}));
+        if (n > 0)
+            m_room -= static_cast<std::size_t>(n);
+        return n;
+    }
+
+private:
+    std::size_t m_room;
+};
+
+TEST(ReplacingFile, AppendedBytesSayWhereTheNextWriteLands)
+{
+    const std::string folder = makeTempFolder("replace");
+    ReplacingFile file(folder + "out", {});
+    {
+        ShortWritesThenFull layer(10);
+        ASSERT_TRUE(file.create());
+        ASSERT_TRUE(file.write("abcdefg", 7));
+        EXPECT_EQ(file.appendedBytes(), 7u);
+        ASSERT_TRUE(file.writeAt(0, "A", 1));
+        EXPECT_EQ(file.appendedBytes(), 7u);
+        EXPECT_FALSE(file.write("hijkl", 5));
+        EXPECT_EQ(file.error(), ENOSPC);
+        EXPECT_EQ(file.appendedBytes(), 10u); // "hij" reached the file
+    }
+    // A new file starts from nothing.
+    ASSERT_TRUE(file.create());
+    EXPECT_EQ(file.appendedBytes(), 0u);
+    ASSERT_TRUE(file.write("xy", 2));
+    ASSERT_TRUE(file.writeAt(2, "z", 1));
+    ASSERT_TRUE(file.write("Z", 1));
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(readFile(folder + "out"), "xyZ");
 }
 
 } // namespace
