@@ -104,15 +104,32 @@ class FocusWatch:
 
     def __init__(self):
         self.focused = None
+        self.elsewhere = []  # what took the focus that is no menu entry, for the report
         self.listener = Atspi.EventListener.new(self.on_focus)
+        self.listen()
+
+    def listen(self):
+        """Registers for focus changes. Qt learns of a new listener from a signal of the
+        registry and sends only the kinds of events it knows to be listened for; a signal
+        it misses leaves it silent, so registering anew tells it again."""
+        try:
+            self.listener.deregister("object:state-changed:focused")
+        except Exception:
+            pass
         self.listener.register("object:state-changed:focused")
-        # The application learns of a new listener over the bus: give it a moment.
-        time.sleep(0.3)
+        time.sleep(1)
 
     def on_focus(self, event):
-        if event.detail1 == 1 and role_of(event.source) in ITEM_ROLES:
+        if event.detail1 != 1:
+            return
+        if role_of(event.source) in ITEM_ROLES:
             self.focused = event.source
             Atspi.event_quit()
+        else:
+            try:
+                self.elsewhere.append("%s %r" % (event.source.get_role_name(), text(event.source)))
+            except Exception:
+                self.elsewhere.append("an object gone since")
 
     def press(self, key, seconds=5):
         """Presses KEY; the entry that took the focus, or None when none did within SECONDS."""
@@ -158,12 +175,18 @@ def reach_by_keyboard(command, wanted):
     watch = FocusWatch()
     # The first menu a file manager opens may take a while to gather its entries; a
     # Down that comes early still goes to the menu, which holds the keyboard.
-    deadline = time.monotonic() + 10
     first = None
-    while first is None and time.monotonic() < deadline:
+    for attempt in range(4):
+        if attempt > 0:
+            watch.listen()
         first = watch.press("Down", seconds=3)
+        if first is not None:
+            break
     if first is None:
-        print("no menu took the keyboard", file=sys.stderr)
+        print("no menu took the keyboard; the focus went to: %s; applications: %s"
+              % (", ".join(watch.elsewhere) or "nothing",
+                 ", ".join(text(a) for a in children(Atspi.get_desktop(0))) or "none"),
+              file=sys.stderr)
         return 3
     try:
         entries = menu_entries(first.get_parent())

@@ -48,7 +48,7 @@ managers=("$@")
 [ ${#managers[@]} -eq 0 ] && managers=(thunar nemo nautilus dolphin caja)
 
 # VELK as its users get it: the Debian package that package.sh builds (or the one
-# VELK_DEB names), installed with its dependencies. dpkg's lock is shared like apt's.
+# VELK_DEB names), installed with its dependencies; apt waits for a lock others hold.
 deb="${VELK_DEB:-}"
 if [ -z "$deb" ]; then
   "$root/scripts/package.sh"
@@ -169,7 +169,7 @@ open_menu() {
 entries_of() {
   open_menu "$1" || return 1
   local listed
-  listed="$(menu list)" || true
+  listed="$(menu list)" || shot "$fm-menu-unread-$1" >&2
   xdotool key Escape
   settle 0.5
   printf '%s\n' "$listed"
