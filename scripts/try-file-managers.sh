@@ -59,6 +59,10 @@ case "$deb" in /*) ;; *) deb="$PWD/$deb" ;; esac
 [ -f "$deb" ] || { echo "no package $deb" >&2; exit 1; }
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+# A package that was not there before leaves again on the way out: a system-wide
+# VELK changes what a build's own velk-shell finds (the tests on this machine).
+installed_before=false
+dpkg-query -W -f='${Status}' velk 2>/dev/null | grep -q 'install ok installed' && installed_before=true
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --reinstall -o DPkg::Lock::Timeout=600 "$deb" >/dev/null
 shell_host=/usr/bin/velk-shell
 cli=/usr/bin/velk-cli
@@ -70,6 +74,10 @@ started=()
 cleanup() {
   local pid
   for pid in "${started[@]}"; do kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true; done
+  if ! $installed_before; then
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq -o DPkg::Lock::Timeout=600 velk >/dev/null ||
+      echo "could not remove the package velk again" >&2
+  fi
 }
 trap cleanup EXIT
 
