@@ -12,6 +12,9 @@
 # viewer closes, and Wipe removes the file. Screenshots land in the output folder
 # (default: try-file-managers/ in the current folder); look at them too.
 #
+# VELK is tried as its users get it: the script builds the Debian package with
+# package.sh (VELK_DEB=path takes one built before instead) and installs it.
+#
 # The display is taken from the environment (DISPLAY): run it inside your session, or
 # under xvfb-run with a window manager. Without DISPLAY it starts a virtual display of
 # its own (Xvfb, openbox). Not part of CI: it installs the file managers, which take a
@@ -44,9 +47,25 @@ shift || true
 managers=("$@")
 [ ${#managers[@]} -eq 0 ] && managers=(thunar nemo nautilus dolphin caja)
 
-VELK_TARGETS="velk velk-cli velk-shell VelkMenu" "$root/scripts/build.sh"
-shell_host="$build/shellhost/velk-shell"
-cli="$build/cli/velk-cli"
+# VELK as its users get it: the Debian package that package.sh builds (or the one
+# VELK_DEB names), installed with its dependencies; apt waits for a lock others hold.
+deb="${VELK_DEB:-}"
+if [ -z "$deb" ]; then
+  "$root/scripts/package.sh"
+  debs=("$build"/velk_*.deb)
+  deb="${debs[0]}"
+fi
+case "$deb" in /*) ;; *) deb="$PWD/$deb" ;; esac
+[ -f "$deb" ] || { echo "no package $deb" >&2; exit 1; }
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+# A package that was not there before leaves again on the way out: a system-wide
+# VELK changes what a build's own velk-shell finds (the tests on this machine).
+installed_before=false
+dpkg-query -W -f='${Status}' velk 2>/dev/null | grep -q 'install ok installed' && installed_before=true
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --reinstall -o DPkg::Lock::Timeout=600 "$deb" >/dev/null
+shell_host=/usr/bin/velk-shell
+cli=/usr/bin/velk-cli
 mkdir -p "$out"
 
 # What this script starts, ended on the way out: the virtual display and window
@@ -55,6 +74,10 @@ started=()
 cleanup() {
   local pid
   for pid in "${started[@]}"; do kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true; done
+  if ! $installed_before; then
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq -o DPkg::Lock::Timeout=600 velk >/dev/null ||
+      echo "could not remove the package velk again" >&2
+  fi
 }
 trap cleanup EXIT
 
@@ -126,96 +149,7 @@ settle() { sleep "${1:-0.7}"; }
 # The open context menu, read through AT-SPI:
 #   menu list            prints the text of every entry the open menu shows
 #   menu choose TEXT     activates the entry with exactly this text
-# Both wait up to 10 seconds for a menu to show; 3 when there is none (or no such entry).
-menu() {
-  /usr/bin/python3 - "$@" <<'PY'
-import sys
-import time
-
-import gi
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi
-
-ITEM_ROLES = {Atspi.Role.MENU_ITEM, Atspi.Role.CHECK_MENU_ITEM, Atspi.Role.RADIO_MENU_ITEM}
-
-
-def children(node):
-    try:
-        count = node.get_child_count()
-    except Exception:
-        return
-    for index in range(count):
-        try:
-            child = node.get_child_at_index(index)
-        except Exception:
-            continue
-        if child is not None:
-            yield child
-
-
-def showing(node):
-    try:
-        states = node.get_state_set()
-    except Exception:
-        return False
-    return states.contains(Atspi.StateType.SHOWING) and states.contains(Atspi.StateType.VISIBLE)
-
-
-def shown_items():
-    """The entries of every open menu: showing menu items below a showing menu or
-    popup window; the closed menus of a menu bar are not showing."""
-    items = []
-    desktop = Atspi.get_desktop(0)
-    pending = list(children(desktop))
-    while pending:
-        node = pending.pop()
-        try:
-            role = node.get_role()
-        except Exception:
-            continue
-        if role in ITEM_ROLES and showing(node):
-            items.append(node)
-        if role in (Atspi.Role.TABLE, Atspi.Role.TREE_TABLE, Atspi.Role.LIST):
-            continue  # a folder's items are no menu
-        pending.extend(children(node))
-    return items
-
-
-def text(node):
-    try:
-        return (node.get_name() or "").replace("_", "").strip()
-    except Exception:
-        return ""
-
-
-def activate(node):
-    try:
-        if Atspi.Action.get_n_actions(node) > 0:
-            return Atspi.Action.do_action(node, 0)
-    except Exception:
-        pass
-    return False
-
-
-deadline = time.monotonic() + 10
-items = []
-while time.monotonic() < deadline:
-    items = shown_items()
-    if items:
-        break
-    time.sleep(0.3)
-if sys.argv[1] == "list":
-    for item in items:
-        print(text(item))
-    sys.exit(0 if items else 3)
-wanted = sys.argv[2]
-for item in items:
-    if text(item) == wanted:
-        sys.exit(0 if activate(item) else 4)
-print("no entry %r among: %s" % (wanted, ", ".join(text(i) for i in items)), file=sys.stderr)
-sys.exit(3)
-PY
-}
+menu() { /usr/bin/python3 "$root/scripts/try-file-managers-menu.py" "$fm" "$@"; }
 
 # Opens the context menu of ITEM in ~/Documents: it is selected by typing its name
 # (every one of these file managers selects what the typed text begins), and the
@@ -243,7 +177,7 @@ open_menu() {
 entries_of() {
   open_menu "$1" || return 1
   local listed
-  listed="$(menu list)" || true
+  listed="$(menu list)" || shot "$fm-menu-unread-$1" >&2
   xdotool key Escape
   settle 0.5
   printf '%s\n' "$listed"
@@ -335,11 +269,9 @@ PY
     "$cli" encrypt --keys "$home/keys.velk" --key 0x01 --no "$home/Documents/$name.txt" >/dev/null
     rm "$home/Documents/$name.txt"
   done
-  # What scripts/run.sh sets up for a user, then the integration switched on.
+  # What the first start of velk sets up for a user (the package brought the .velf
+  # type, the icon and the system-wide pieces), then the integration switched on.
   "$shell_host" --setup >/dev/null
-  install -D -m 0644 "$root/packaging/velk-mime.xml" "$XDG_DATA_HOME/mime/packages/velk.xml"
-  install -D -m 0644 "$root/packaging/icons/velk.svg" "$XDG_DATA_HOME/icons/hicolor/scalable/apps/velk.svg"
-  update-mime-database "$XDG_DATA_HOME/mime" >/dev/null
   "$cli" integration on >/dev/null
   # View opens text in a viewer that notes which file it was given and whether it
   # held the original text, shows it and ends when its button is pressed.
