@@ -8,6 +8,8 @@
 #include "MessageBox.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -15,6 +17,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStringList>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -56,6 +59,20 @@ QWidget* placementOwner(QWidget* owner)
     return nullptr;
 }
 
+// A window shown a moment ago (the progress window of a file that took no time)
+// may not have its place on the screen yet: a box placed over it then lands in
+// the screen's corner. The box waits, briefly, for its owner to be shown.
+void waitUntilShown(QWidget* owner)
+{
+    QWindow* handle = owner ? owner->window()->windowHandle() : nullptr;
+    if (!handle || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (!handle->isExposed() && clock.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 // A screen reader names the box's picture by what it means, as the sound of a
 // Windows box tells it.
 void nameIcon(QMessageBox& box, unsigned style)
@@ -78,7 +95,9 @@ public:
     int show(QWidget* owner, const std::string& text, const std::string& caption,
              unsigned style) override
     {
-        QMessageBox box(placementOwner(owner));
+        QWidget* const placedOver = placementOwner(owner);
+        waitUntilShown(placedOver);
+        QMessageBox box(placedOver);
         box.setWindowTitle(QString::fromStdString(caption));
         box.setText(wrapLongWords(QString::fromStdString(text), QFontMetrics(box.font()),
                                   textWidthLimit(box)));
