@@ -77,13 +77,11 @@ int main(int argc, char** argv)
         wall.push_back(clockSeconds(CLOCK_MONOTONIC) - wallStart);
         cpu.push_back(clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart);
         if (!outcome.succeeded()) {
-            std::fprintf(stderr, "velk_engine_run: %s
-", describeFileFailure(outcome.failure).c_str());
+            std::fprintf(stderr, "velk_engine_run: %s\n", describeFileFailure(outcome.failure).c_str());
             return outcome.result();
         }
     }
-    std::printf("cpu %.4f %.4f wall %.4f
-", *std::min_element(cpu.begin(), cpu.end()), median(cpu),
+    std::printf("cpu %.4f %.4f wall %.4f\n", *std::min_element(cpu.begin(), cpu.end()), median(cpu),
                 *std::min_element(wall.begin(), wall.end()));
     return 0;
 }
