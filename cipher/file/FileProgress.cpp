@@ -40,9 +40,10 @@ bool FileProgress::reportBytes(std::uint64_t done, std::uint64_t total)
 {
     if (m_job.progress.remaining)
         m_job.progress.remaining->store(estimateRemainingSeconds(elapsedSeconds(m_job), done, total));
-    if (percentDone(done, total) > m_lastPercent)
+    const unsigned percent = percentDone(done, total);
+    if (percent > m_lastPercent)
         m_display.showBytes(done, total);
-    showPercent(percentDone(done, total));
+    showPercent(percent);
     return abortRequested();
 }
 
