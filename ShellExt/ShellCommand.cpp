@@ -4,15 +4,11 @@
 #include "batch/CommandFlow.h"
 #include "batch/SourceWipe.h"
 #include "batch/ViewCopy.h"
-#include "config/Config.h"
 #include "keys/Keys_Manag.h"
 #include "keys/StoreMessages.h"
-#include "platform/launch/Launcher.h"
 #include "platform/progress/ProgressTarget.h"
 #include "platform/signals/StopSignals.h"
-#include "platform/ui/FileDialogs.h"
 #include "platform/ui/HostServices.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/QtServices.h"
 #include "progress/Progress_Dlg.h"
 
@@ -27,52 +23,52 @@ TProgressDlg* g_running = nullptr;
 
 // The command's files are worked on beside the windows, which stay live (the
 // progress window repaints, Cancel answers) while this thread only waits.
-template <typename Work> auto runBesideWindows(Work work)
+template <typename Work> auto runBesideWindows(const Services& services, Work work)
 {
-    decltype(work()) result{};
+    decltype(work(services)) result{};
     BackgroundWork worker;
-    worker.start([&] { result = work(); });
+    worker.start(services, [&](const Services& carried) { result = work(carried); });
     worker.waitForEnd();
     return result;
 }
 
 } // namespace
 
-void ShellCommand::installServices()
+Services ShellCommand::commandServices()
 {
-    installQtServices();
-    setLaunchService(nullptr);
+    Services services = Services::ofWindows(qtServices());
     const auto hook = reinterpret_cast<HostServicesHook>(dlsym(RTLD_DEFAULT, kHostServicesSymbol));
     if (!hook)
-        return;
+        return services;
     if (const VelkHostServices* host = hook()) {
         if (host->messages)
-            setMessageBoxService(host->messages);
+            services.messages = host->messages;
         if (host->dialogs)
-            setFileDialogService(host->dialogs);
+            services.dialogs = host->dialogs;
         if (host->launcher)
-            setLaunchService(host->launcher);
+            services.launcher = host->launcher;
     }
+    return services;
 }
 
 ShellCommand::ShellCommand(const std::vector<std::string>& selection, QWidget* owner)
     : m_stopSignals(std::make_unique<ScopedStopSignalHandlers>())
+    , m_session(commandServices())
     , m_files(selection)
     , m_owner(owner)
 {
-    installServices();
-    m_keys = std::make_unique<TKManag_Form>();
-    m_progress = std::make_unique<TProgressDlg>(TProgressDlg::Variant::ShellExtension);
-    setProgressTarget(m_progress.get());
+    m_keys = std::make_unique<TKManag_Form>(m_session.services);
+    m_progress = std::make_unique<TProgressDlg>(TProgressDlg::Variant::ShellExtension, m_session);
+    m_session.services.display = m_progress.get();
     g_running = m_progress.get();
 }
 
 ShellCommand::~ShellCommand()
 {
     g_running = nullptr;
-    setProgressTarget(nullptr);
+    m_session.services.display = &silentProgressTarget();
     // A key chosen here lasts for this one command.
-    ClearCurrentKey();
+    ClearCurrentKey(m_session);
     m_progress.reset();
     m_keys.reset();
 }
@@ -81,7 +77,7 @@ bool ShellCommand::raiseRunning(QWidget* owner)
 {
     if (!g_running)
         return false;
-    if (refuseWhileViewing(owner))
+    if (refuseWhileViewing(*commandServices().messages, owner))
         return true;
     g_running->show();
     g_running->raise();
@@ -91,13 +87,13 @@ bool ShellCommand::raiseRunning(QWidget* owner)
 
 bool ShellCommand::SelectCommandKey()
 {
-    ClearCurrentKey();
-    LoadConfigShowingProblems(Config, m_owner);
-    m_keys->setSettings(keysWindowSettingsFrom(Config));
+    ClearCurrentKey(m_session);
+    LoadConfigShowingProblems(m_session, m_owner);
+    m_keys->setSettings(keysWindowSettingsFrom(m_session.Config));
     const bool chosen = m_keys->exec() == QDialog::Accepted;
-    Config.KeyIdCounter = m_keys->settings().keyIdCounter;
+    m_session.Config.KeyIdCounter = m_keys->settings().keyIdCounter;
     if (chosen)
-        useChosenKey(m_keys->chosenKey(), m_keys->chosenKeysPath());
+        useChosenKey(m_session, m_keys->chosenKey(), m_keys->chosenKeysPath());
     return chosen;
 }
 
@@ -105,32 +101,40 @@ bool ShellCommand::EncryptSelection()
 {
     if (!SelectCommandKey())
         return false;
-    return runBesideWindows([this] { return encryptSelection(m_files, owners()).complete(); });
+    return runBesideWindows(m_session.services, [this](const Services& services) {
+        return encryptSelection(m_files, owners(), m_session, services).complete();
+    });
 }
 
 bool ShellCommand::WipeSelection()
 {
-    if (!ConfirmWipe(m_owner))
+    if (!ConfirmWipe(*m_session.services.messages, m_owner))
         return false;
     if (m_files.empty())
         return true;
-    return runBesideWindows([this] { return wipeSelection(m_files, owners()).complete(); });
+    return runBesideWindows(m_session.services, [this](const Services& services) {
+        return wipeSelection(m_files, owners(), m_session, services).complete();
+    });
 }
 
 bool ShellCommand::DecryptSelection()
 {
     if (!SelectCommandKey())
         return false;
-    return runBesideWindows([this] { return decryptSelection(m_files, owners()).complete(); });
+    return runBesideWindows(m_session.services, [this](const Services& services) {
+        return decryptSelection(m_files, owners(), m_session, services).complete();
+    });
 }
 
 bool ShellCommand::ViewSelection()
 {
-    if (!ConfirmView(m_owner))
+    if (!ConfirmView(*m_session.services.messages, m_owner))
         return false;
     if (!SelectCommandKey())
         return false;
-    return runBesideWindows([this] { return viewSelection(m_files, owners()).complete(); });
+    return runBesideWindows(m_session.services, [this](const Services& services) {
+        return viewSelection(m_files, owners(), m_session, services).complete();
+    });
 }
 
 CommandOwners ShellCommand::owners() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/CommandFlow.h"
+#include "session/Session.h"
 
 #include <memory>
 #include <string>
@@ -18,9 +19,9 @@ namespace velk::shellext {
 
 /// One command chosen from a context menu: its windows (the keys window with its two
 /// new-key steps, and the progress window), created for the command and destroyed
-/// with it, and the four commands of the two handlers. The configuration and the
-/// current key are the module's own: loaded by each command that needs a key, never
-/// saved, and the key wiped when the command ends.
+/// with it, and the four commands of the two handlers. The command's session holds
+/// the module's own configuration and current key: loaded by each command that
+/// needs a key, never saved, and the key wiped when the command ends.
 class ShellCommand {
 public:
     /// `selection`: the handler's paths; `owner`: the window that invoked the command
@@ -50,7 +51,7 @@ public:
 private:
     /// The message-box, dialog and launch services: the host's when it offers them,
     /// else the module's own Qt services.
-    static void installServices();
+    static Services commandServices();
     /// The invoking window owns the reports, the progress window the rest.
     CommandOwners owners() const;
 
@@ -58,6 +59,7 @@ private:
     // the host gets its own handlers back when the command ends, since it may unload
     // the module afterwards.
     std::unique_ptr<ScopedStopSignalHandlers> m_stopSignals;
+    Session m_session;
     std::vector<std::string> m_files;
     QWidget* m_owner;
     std::unique_ptr<TKManag_Form> m_keys;

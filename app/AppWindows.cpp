@@ -6,29 +6,29 @@
 #include "progress/Progress_Dlg.h"
 #include "about.h"
 #include "keys/Keys_Manag.h"
-#include "platform/progress/ProgressTarget.h"
+#include "session/Session.h"
 
 namespace velk {
 
-AppWindows::AppWindows()
-    : m_main(std::make_unique<TForm1>())
+AppWindows::AppWindows(Session& session)
+    : m_session(session), m_main(std::make_unique<TForm1>(session))
 {
 }
 
 AppWindows::~AppWindows()
 {
-    setProgressTarget(nullptr);
+    m_session.services.display = &silentProgressTarget();
 }
 
 void AppWindows::createOthers()
 {
-    m_keys = std::make_unique<TKManag_Form>(m_main.get());
-    m_progress = std::make_unique<TProgressDlg>(TProgressDlg::Variant::MainProgram);
+    m_keys = std::make_unique<TKManag_Form>(m_session.services, m_main.get());
+    m_progress = std::make_unique<TProgressDlg>(TProgressDlg::Variant::MainProgram, m_session);
     m_progress->attachProgressTimer(m_main->progressTimer());
-    m_options = std::make_unique<TOptions_Form>(m_main.get());
-    m_about = std::make_unique<TAboutBox>(m_main.get());
+    m_options = std::make_unique<TOptions_Form>(m_session, m_main.get());
+    m_about = std::make_unique<TAboutBox>(*m_session.services.launcher, m_main.get());
 
-    setProgressTarget(m_progress.get());
+    m_session.services.display = m_progress.get();
 
     BatchCommands::Windows windows;
     windows.main = m_main.get();
@@ -38,7 +38,7 @@ void AppWindows::createOthers()
     windows.keys = m_keys.get();
     windows.options = m_options.get();
     windows.about = m_about.get();
-    m_commands = std::make_unique<BatchCommands>(windows);
+    m_commands = std::make_unique<BatchCommands>(windows, m_session);
     m_main->setCommands(m_commands.get());
 }
 

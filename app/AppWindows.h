@@ -10,19 +10,22 @@ class TProgressDlg;
 namespace velk {
 
 class BatchCommands;
+class Session;
 class TForm1;
 
 /// Every window of the main program, each created once and reused for the whole
 /// run: the main window first, the others afterwards in a fixed order.
 class AppWindows {
 public:
-    /// Creates the main window (its creation handler shows the loaded key).
-    AppWindows();
+    /// Creates the main window (its creation handler shows the loaded key) for
+    /// `session`, which every window then works on and which must outlive them.
+    explicit AppWindows(Session& session);
     ~AppWindows();
 
     /// Creates, hidden, the keys window (with its two new-key dialogs), the
     /// progress window, the options window and the about box, in that order, and
-    /// connects the main window's commands to them.
+    /// connects the main window's commands to them. The progress window becomes
+    /// the session's progress display.
     void createOthers();
 
     TForm1* main() const { return m_main.get(); }
@@ -33,6 +36,7 @@ public:
     BatchCommands* commands() const { return m_commands.get(); }
 
 private:
+    Session& m_session;
     std::unique_ptr<TForm1> m_main;
     std::unique_ptr<TKManag_Form> m_keys;
     std::unique_ptr<TProgressDlg> m_progress;

@@ -8,11 +8,7 @@
 #include "batch/CommandFlow.h"
 #include "batch/SourceWipe.h"
 #include "batch/ViewCopy.h"
-#include "platform/launch/Launcher.h"
-#include "platform/progress/ProgressState.h"
 #include "platform/ui/BringToFront.h"
-#include "platform/ui/FileDialogs.h"
-#include "platform/ui/MessageBox.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -29,8 +25,8 @@ constexpr const char* kEncryptedFilter = "VELK Encoded File (*.velf)|*.velf";
 
 } // namespace
 
-BatchCommands::BatchCommands(const Windows& windows)
-    : m_windows(windows)
+BatchCommands::BatchCommands(const Windows& windows, Session& session)
+    : m_windows(windows), m_session(session)
 {
 }
 
@@ -39,7 +35,7 @@ bool BatchCommands::bringOperationToFront() const
     // A wipe keeps the OK button as it was, so OK can hide the window while the
     // wipe still runs: a running operation counts as much as a visible window.
     // An open viewer does not: the window would only show the finished decryption.
-    if (!m_windows.progress || (!m_windows.progress->isVisible() && !ProgressBusy && !m_work.running()))
+    if (!m_windows.progress || (!m_windows.progress->isVisible() && !m_session.progress.ProgressBusy && !m_work.running()))
         return false;
     bringToFront(m_windows.progress);
     return true;
@@ -47,9 +43,9 @@ bool BatchCommands::bringOperationToFront() const
 
 bool BatchCommands::keyLoaded() const
 {
-    if (CurrentKey.KeyId != 0)
+    if (m_session.CurrentKey.KeyId != 0)
         return true;
-    showMessage(m_windows.encryptButton,
+    m_session.services.showMessage(m_windows.encryptButton,
                 "Error, no key selected.\nSelect one or create it from the KEY MANAGEMENT menu.",
                 kAppTitle, MB_ICONERROR);
     return false;
@@ -60,81 +56,89 @@ void BatchCommands::decrypt() { encryptOrDecrypt(false); }
 
 void BatchCommands::encryptOrDecrypt(bool encrypting)
 {
-    if (refuseWhileViewing(m_windows.main) || bringOperationToFront() || !keyLoaded())
+    if (refuseWhileViewing(*m_session.services.messages, m_windows.main) || bringOperationToFront() || !keyLoaded())
         return;
-    const std::vector<std::string> files = fileDialogService().openFiles(
+    const std::vector<std::string> files = m_session.services.dialogs->openFiles(
         m_windows.main, encrypting ? "Encrypt files" : "Decrypt files",
         encrypting ? kAllFilesFilter : kEncryptedFilter);
     if (files.empty())
         return;
     auto encrypted = std::make_shared<std::size_t>(0);
     const CommandOwners owners{m_windows.main, m_windows.progress};
+    Session& session = m_session;
     m_work.start(
-        [files, encrypting, encrypted, owners] {
+        session.services,
+        [files, encrypting, encrypted, owners, &session](const Services& services) {
             if (encrypting)
-                *encrypted = encryptSelection(files, owners).succeeded;
+                *encrypted = encryptSelection(files, owners, session, services).succeeded;
             else
-                decryptSelection(files, owners);
+                decryptSelection(files, owners, session, services);
         },
         // The settings belong to the window thread.
-        [encrypted] { Config.FilesEncrypted += static_cast<std::uint32_t>(*encrypted); });
+        [encrypted, &session] { session.Config.FilesEncrypted += static_cast<std::uint32_t>(*encrypted); });
 }
 
 void BatchCommands::wipe()
 {
-    if (refuseWhileViewing(m_windows.main) || bringOperationToFront())
+    if (refuseWhileViewing(*m_session.services.messages, m_windows.main) || bringOperationToFront())
         return;
-    if (!ConfirmWipe(m_windows.main))
+    if (!ConfirmWipe(*m_session.services.messages, m_windows.main))
         return;
     const std::vector<std::string> files =
-        fileDialogService().openFiles(m_windows.main, "Wipe files", kAllFilesFilter);
+        m_session.services.dialogs->openFiles(m_windows.main, "Wipe files", kAllFilesFilter);
     if (files.empty())
         return;
     const CommandOwners owners{m_windows.main, m_windows.progress};
-    m_work.start([files, owners] { wipeSelection(files, owners); });
+    Session& session = m_session;
+    m_work.start(session.services, [files, owners, &session](const Services& services) {
+        wipeSelection(files, owners, session, services);
+    });
 }
 
 void BatchCommands::view()
 {
-    if (refuseWhileViewing(m_windows.main) || !ConfirmView(m_windows.main))
+    if (refuseWhileViewing(*m_session.services.messages, m_windows.main) || !ConfirmView(*m_session.services.messages, m_windows.main))
         return;
     if (bringOperationToFront() || !keyLoaded())
         return;
     const std::vector<std::string> files =
-        fileDialogService().openFiles(m_windows.main, "View file", kEncryptedFilter);
+        m_session.services.dialogs->openFiles(m_windows.main, "View file", kEncryptedFilter);
     if (files.empty())
         return;
     const CommandOwners owners{m_windows.main, m_windows.progress};
-    m_work.start([files, owners] { viewSelection(files, owners); });
+    Session& session = m_session;
+    m_work.start(session.services, [files, owners, &session](const Services& services) {
+        viewSelection(files, owners, session, services);
+    });
 }
 
 bool BatchCommands::chooseKey()
 {
-    if (refuseWhileViewing(m_windows.main) || bringOperationToFront() || !m_windows.keys)
+    if (refuseWhileViewing(*m_session.services.messages, m_windows.main) || bringOperationToFront() || !m_windows.keys)
         return false;
-    m_windows.keys->setSettings(keysWindowSettingsFrom(Config));
+    m_windows.keys->setSettings(keysWindowSettingsFrom(m_session.Config));
     const bool chosen = m_windows.keys->exec() == QDialog::Accepted;
-    Config.KeyIdCounter = m_windows.keys->settings().keyIdCounter;
+    m_session.Config.KeyIdCounter = m_windows.keys->settings().keyIdCounter;
     if (!chosen)
         return false;
-    useChosenKey(m_windows.keys->chosenKey(), m_windows.keys->chosenKeysPath());
+    useChosenKey(m_session, m_windows.keys->chosenKey(), m_windows.keys->chosenKeysPath());
     // Stored at once, as Options' Save does, so that the file-manager entries and
     // velk-cli use the key from now on; the exit writes it again.
-    SaveConfigShowingError(Config, m_windows.optionsButton);
+    SaveConfigShowingError(m_session, m_windows.optionsButton);
     return true;
 }
 
 void BatchCommands::options()
 {
-    if (refuseWhileViewing(m_windows.main) || bringOperationToFront() || !m_windows.options)
+    if (refuseWhileViewing(*m_session.services.messages, m_windows.main) || bringOperationToFront() || !m_windows.options)
         return;
     if (m_windows.options->exec() == QDialog::Accepted)
-        SaveConfigShowingError(Config, m_windows.optionsButton);
+        SaveConfigShowingError(m_session, m_windows.optionsButton);
 }
 
 void BatchCommands::help()
 {
-    OpenHelpPage("help/index.htm", m_windows.main);
+    OpenHelpPage(m_session.services.helpPage(), kHelpIndexPage, m_windows.main);
 }
 
 void BatchCommands::about()
@@ -145,16 +149,16 @@ void BatchCommands::about()
 
 void BatchCommands::openAuthorMail()
 {
-    launchService().openUri(kAuthorMail);
+    m_session.services.launcher->openUri(kAuthorMail);
 }
 
 bool BatchCommands::confirmExit()
 {
     // The running operation still needs CurrentKey, and an open viewer its copy:
     // let them finish first.
-    if (refuseWhileViewing(m_windows.main))
+    if (refuseWhileViewing(*m_session.services.messages, m_windows.main))
         return false;
-    if ((ProgressBusy || m_work.running()) && m_windows.progress) {
+    if ((m_session.progress.ProgressBusy || m_work.running()) && m_windows.progress) {
         bringToFront(m_windows.progress);
         return false;
     }
@@ -166,15 +170,15 @@ bool BatchCommands::confirmExit()
         bringToFront(keys);
         return false;
     }
-    if (showMessage(m_windows.main, "Are you sure you want to exit?", kAppTitle,
+    if (m_session.services.showMessage(m_windows.main, "Are you sure you want to exit?", kAppTitle,
                     MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) != IDYES)
         return false;
     if (keysOpen) {
-        Config.KeyIdCounter = keys->settings().keyIdCounter;
+        m_session.Config.KeyIdCounter = keys->settings().keyIdCounter;
         keys->done(QDialog::Rejected);
     }
-    SaveConfigOnExitShowingError(Config, m_windows.optionsButton);
-    ClearCurrentKey();
+    SaveConfigOnExitShowingError(m_session, m_windows.optionsButton);
+    ClearCurrentKey(m_session);
     return true;
 }
 

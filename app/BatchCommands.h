@@ -2,6 +2,7 @@
 
 #include "batch/BackgroundWork.h"
 #include "batch/ViewCopy.h"
+#include "session/Session.h"
 
 #include <string>
 #include <vector>
@@ -15,9 +16,8 @@ namespace velk {
 /// The flow of the main window's commands: the guard, the key check, the file
 /// dialog, then on a thread of its own (BackgroundWork.h) the per-file calls,
 /// the counts and the reports, so that the windows stay live meanwhile. It works
-/// on the windows it is given and talks to the user only through the
-/// message-box, file-dialog and launch services, so tests drive it with scripted
-/// answers.
+/// on the windows it is given and the program's session, and talks to the user
+/// only through the session's services, so tests drive it with scripted answers.
 class BatchCommands {
 public:
     /// The windows the commands use; all created once at start and reused.
@@ -31,13 +31,15 @@ public:
         QDialog* about = nullptr;
     };
 
-    explicit BatchCommands(const Windows& windows);
+    /// The session must outlive the commands.
+    BatchCommands(const Windows& windows, Session& session);
 
     void encrypt();
     void decrypt();
     void wipe();
     void view();
-    /// Shows the keys window; true when a key was chosen (CurrentKey holds it).
+    /// Shows the keys window; true when a key was chosen (the session's
+    /// CurrentKey holds it).
     bool chooseKey();
     void options();
     void help();
@@ -67,6 +69,7 @@ private:
     void encryptOrDecrypt(bool encrypting);
 
     Windows m_windows;
+    Session& m_session;
     BackgroundWork m_work;
 };
 

@@ -40,9 +40,9 @@ std::string escapedExceptionText()
     return "An unexpected error occurred: " + currentExceptionType() + ".";
 }
 
-void showEscapedException()
+void showEscapedException(MessageBoxService& messages)
 {
-    showMessage(nullptr, escapedExceptionText(), kAppTitle, MB_ICONERROR);
+    messages.show(nullptr, escapedExceptionText(), kAppTitle, MB_ICONERROR);
 }
 
 } // namespace velk

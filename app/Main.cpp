@@ -2,7 +2,7 @@
 
 #include "BatchCommands.h"
 #include "ButtonPictures.h"
-#include "config/Config.h"
+#include "config/SettingsState.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QApplication>
@@ -51,10 +51,11 @@ QFont atLeastDesktopSize(QFont font)
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(const SettingsState& settings, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                               | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint)
+    , m_settings(settings)
 {
     // A fixed-size window: system menu and minimize box, no maximize box.
     setObjectName("Form1");
@@ -217,8 +218,8 @@ void TForm1::showKeyInformation(bool haveKey, std::uint32_t id, std::uint32_t al
 void TForm1::FormCreate()
 {
     setWindowTitle(QStringLiteral("%1 ver. %2").arg(QString::fromLatin1(kAppTitle), "1.0"));
-    showKeyInformation(CurrentKeyValid, Config.CurrentKeyId,
-                       static_cast<std::uint32_t>(Config.CurrentAlgorithm));
+    showKeyInformation(m_settings.CurrentKeyValid, m_settings.Config.CurrentKeyId,
+                       static_cast<std::uint32_t>(m_settings.Config.CurrentAlgorithm));
 }
 
 void TForm1::Enc_ButtClick() { if (m_commands) m_commands->encrypt(); }
@@ -234,7 +235,7 @@ void TForm1::Exit_ButtClick() { close(); }
 void TForm1::Keys_ButtClick()
 {
     if (m_commands && m_commands->chooseKey())
-        showKeyInformation(true, CurrentKey.KeyId, CurrentKey.Algorithm);
+        showKeyInformation(true, m_settings.CurrentKey.KeyId, m_settings.CurrentKey.Algorithm);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -15,6 +15,7 @@ class QTimer;
 namespace velk {
 
 class BatchCommands;
+class SettingsState;
 
 /// The main window: six picture buttons and a menu for the file commands, the key
 /// in use, Help and Exit. It only collects the user's choice and shows state; the
@@ -22,9 +23,9 @@ class BatchCommands;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    /// Builds the window and shows the key from the loaded configuration (runs
-    /// after LoadConfig, before the title is set).
-    explicit TForm1(QWidget* parent = nullptr);
+    /// Builds the window and shows the key from the loaded settings of `settings`
+    /// (runs after LoadConfig, before the title is set); they must outlive the window.
+    explicit TForm1(const SettingsState& settings, QWidget* parent = nullptr);
     ~TForm1() override;
 
     /// Hands over the flow that runs the commands (owned by the caller).
@@ -38,7 +39,7 @@ public:
     /// The Encrypt button: owner of the "no key selected" error.
     QWidget* encryptButton() const;
 
-    /// Rewrites the key information from CurrentKey / the configuration.
+    /// Rewrites the key information from CurrentKey / the settings.
     void showKeyInformation(bool haveKey, std::uint32_t id, std::uint32_t algorithm);
 
     /// The text the key information shows.
@@ -64,6 +65,7 @@ private:
                                   const QIcon& picture, void (TForm1::*handler)());
     void buildMenu();
 
+    const SettingsState& m_settings;
     BatchCommands* m_commands = nullptr;
     QTimer* m_progressTimer = nullptr;
     QLabel* m_infoLabel = nullptr;

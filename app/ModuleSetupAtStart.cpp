@@ -10,19 +10,20 @@
 namespace velk {
 namespace {
 
-void reportSetupFailure(QWidget* owner, const std::string& line, const QByteArray& errors)
+void reportSetupFailure(MessageBoxService& messages, QWidget* owner, const std::string& line,
+                        const QByteArray& errors)
 {
     std::string text = "WARNING: " + line;
     const std::string why = errors.trimmed().toStdString();
     if (!why.empty())
         text += "\n" + why;
     text += "\nThe right-click menu of your file manager will not offer VELK's entries.";
-    showMessage(owner, text, kAppTitle, MB_ICONWARNING);
+    messages.show(owner, text, kAppTitle, MB_ICONWARNING);
 }
 
 } // namespace
 
-void startModuleSetupIfMissing(QWidget* owner, const std::string& shellHost)
+void startModuleSetupIfMissing(MessageBoxService& messages, QWidget* owner, const std::string& shellHost)
 {
     if (integration::isContextMenuModuleSetUp())
         return;
@@ -31,7 +32,7 @@ void startModuleSetupIfMissing(QWidget* owner, const std::string& shellHost)
     setup->setStandardInputFile(QProcess::nullDevice());
     QPointer<QWidget> window(owner);
     QObject::connect(setup, &QProcess::finished, setup,
-                     [setup, window, shellHost](int exitCode, QProcess::ExitStatus status) {
+                     [setup, window, shellHost, &messages](int exitCode, QProcess::ExitStatus status) {
                          setup->deleteLater();
                          if (status == QProcess::NormalExit && exitCode == 0)
                              return;
@@ -39,15 +40,15 @@ void startModuleSetupIfMissing(QWidget* owner, const std::string& shellHost)
                              status == QProcess::NormalExit
                                  ? "failed with exit status " + std::to_string(exitCode)
                                  : std::string("ended abnormally");
-                         reportSetupFailure(window, integration::moduleSetupFailure(shellHost, detail),
+                         reportSetupFailure(messages, window, integration::moduleSetupFailure(shellHost, detail),
                                             setup->readAllStandardError());
                      });
     QObject::connect(setup, &QProcess::errorOccurred, setup,
-                     [setup, window, shellHost](QProcess::ProcessError error) {
+                     [setup, window, shellHost, &messages](QProcess::ProcessError error) {
                          if (error != QProcess::FailedToStart)
                              return; // the end is reported by finished
                          setup->deleteLater();
-                         reportSetupFailure(window,
+                         reportSetupFailure(messages, window,
                                             integration::moduleSetupFailure(
                                                 shellHost, "could not be started: "
                                                                + setup->errorString().toStdString()),

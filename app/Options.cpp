@@ -47,8 +47,9 @@ std::uint32_t parseCounter(const std::string& text)
 
 } // namespace
 
-TOptions_Form::TOptions_Form(QWidget* parent)
+TOptions_Form::TOptions_Form(velk::Session& session, QWidget* parent)
     : QDialog(parent)
+    , m_session(session)
     , m_executablePath(velk::programFile())
 {
     setObjectName(QStringLiteral("Options_Form"));
@@ -119,7 +120,7 @@ void TOptions_Form::showEvent(QShowEvent* event)
 
 void TOptions_Form::FormShow()
 {
-    const velk::ConfigRecord& config = velk::Config;
+    const velk::ConfigRecord& config = m_session.Config;
     Curr_ID->setText(QString::fromStdString(velk::formatKeyId(config.KeyIdCounter)));
     Num_Files->setText(QString::number(config.FilesEncrypted));
     if (config.DefaultAlgorithm != 0)
@@ -134,13 +135,13 @@ void TOptions_Form::FormShow()
 void TOptions_Form::Browse_ButtClick()
 {
     if (const auto chosen =
-            velk::fileDialogService().saveFile(this, "Default keys file", std::string()))
+            m_session.services.dialogs->saveFile(this, "Default keys file", std::string()))
         Key_Path->setText(QString::fromStdString(*chosen));
 }
 
 void TOptions_Form::Reset_ID_ButtClick()
 {
-    const int answer = velk::showMessage(
+    const int answer = m_session.services.showMessage(
         this,
         "WARNING: Reset ID counter only if you really need it,\nbecause it can create "
         "compatibilty problems with previously-created keys.\nIt's NOT RECOMMENDED.\n\nWARNING: "
@@ -155,10 +156,10 @@ void TOptions_Form::OKBtnClick()
 {
     const std::string path = Key_Path->text().toStdString();
     if (!velk::fitsPathField(path)) {
-        velk::showMessage(this, velk::pathTooLongText(path), velk::kAppTitle, velk::MB_ICONERROR);
+        m_session.services.showMessage(this, velk::pathTooLongText(path), velk::kAppTitle, velk::MB_ICONERROR);
         return;
     }
-    velk::ConfigRecord& config = velk::Config;
+    velk::ConfigRecord& config = m_session.Config;
     config.DefaultAlgorithm = D_DES->isChecked() ? 0 : 1;
     velk::setFieldText(config.DefaultKeysPath, sizeof config.DefaultKeysPath, path);
     config.KeyIdCounter = parseCounter(Curr_ID->text().toStdString());
@@ -181,6 +182,6 @@ void TOptions_Form::OKBtnClick()
     if (ShellInt_Check->isChecked() != wasActive)
         text += (text.empty() ? "" : "\n\n") + std::string(kRestartNote);
     if (!text.empty())
-        velk::showMessage(this, text, velk::kAppTitle, velk::MB_ICONWARNING);
+        m_session.services.showMessage(this, text, velk::kAppTitle, velk::MB_ICONWARNING);
     done(QDialog::Accepted);
 }

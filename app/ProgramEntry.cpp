@@ -7,6 +7,7 @@
 #include "platform/ui/ApplicationIcon.h"
 #include "platform/ui/DisplayPlatform.h"
 #include "platform/ui/QtServices.h"
+#include "session/Session.h"
 #include "platform/ui/VisibleFocusStyle.h"
 #include "platform/secure/NoCoreDumps.h"
 
@@ -35,7 +36,8 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("velk"));
     // Every window, message box and the about box take their icon from here.
     QApplication::setWindowIcon(velk::applicationIcon());
-    velk::installQtServices();
     velk::installVisibleFocusStyle();
-    return velk::runMainProgram(startedWithArguments);
+    velk::Session session(velk::Services::ofWindows(velk::qtServices()));
+    app.setExceptionMessages(*session.services.messages);
+    return velk::runMainProgram(session, startedWithArguments);
 }

@@ -3,7 +3,6 @@
 #include "AppWindows.h"
 #include "BatchCommands.h"
 #include "EscapedException.h"
-#include "config/Config.h"
 #include "keys/StoreMessages.h"
 #include "Main.h"
 #include "ModuleSetupAtStart.h"
@@ -12,7 +11,7 @@
 #include "platform/files/ViewCopyFolder.h"
 #include "platform/paths/Paths.h"
 #include "platform/signals/StopSignals.h"
-#include "platform/ui/MessageBox.h"
+#include "session/Session.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -21,14 +20,14 @@
 
 namespace velk {
 
-int runMainProgram(bool startedWithArguments)
+int runMainProgram(Session& session, bool startedWithArguments)
 {
     // A copy that outlived a crashed or killed viewing would otherwise stay in
     // clear: every start cleans, a second one that only raises the first included.
     wipeStaleViewCopies();
-    LoadConfigShowingProblems(Config, nullptr);
+    LoadConfigShowingProblems(session, nullptr);
     if (startedWithArguments) {
-        showMessage(nullptr, kSelectActionText, kAppTitle, MB_ICONINFORMATION);
+        session.services.showMessage(nullptr, kSelectActionText, kAppTitle, MB_ICONINFORMATION);
         return 0;
     }
 
@@ -39,7 +38,7 @@ int runMainProgram(bool startedWithArguments)
     }
     int exitCode = 0;
     try {
-        AppWindows windows;
+        AppWindows windows(session);
         if (!instance.serve(windows.main()))
             return 0;
         QApplication::setApplicationName(QString::fromLatin1(kAppTitle));
@@ -58,13 +57,13 @@ int runMainProgram(bool startedWithArguments)
         }
         instance.setAfterRaise([&windows] { windows.commands()->bringOperationToFront(); });
         windows.main()->show();
-        startModuleSetupIfMissing(windows.main(),
+        startModuleSetupIfMissing(*session.services.messages, windows.main(),
                                   integration::locatePrograms(programFile()).shellHost);
         exitCode = QApplication::exec();
     } catch (...) {
-        showEscapedException();
+        showEscapedException(*session.services.messages);
     }
-    ClearCurrentKey();
+    ClearCurrentKey(session);
     return exitCode;
 }
 

@@ -1,11 +1,12 @@
 #include "VelkApplication.h"
 
 #include "EscapedException.h"
+#include "platform/ui/QtServices.h"
 
 namespace velk {
 
 VelkApplication::VelkApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
+    : QApplication(argc, argv), m_messages(&qtServices().messages)
 {
 }
 
@@ -14,7 +15,7 @@ bool VelkApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        showEscapedException();
+        showEscapedException(*m_messages);
     }
     return false;
 }

@@ -46,8 +46,8 @@ QFont atLeastDesktopSize(QFont font)
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget* parent)
-    : QDialog(parent)
+TAboutBox::TAboutBox(velk::LaunchService& launcher, QWidget* parent)
+    : QDialog(parent), m_launcher(launcher)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
@@ -123,11 +123,11 @@ void TAboutBox::FormCreate()
     ProductName->setText(QString::fromLatin1(velk::kAppTitle));
 }
 
-void TAboutBox::CommentsClick() { velk::launchService().openUri(velk::about::kProductWebPage); }
+void TAboutBox::CommentsClick() { m_launcher.openUri(velk::about::kProductWebPage); }
 
 void TAboutBox::Label1Click()
 {
-    velk::launchService().openUri(std::string("mailto:") + velk::about::kContactMail);
+    m_launcher.openUri(std::string("mailto:") + velk::about::kContactMail);
 }
 
 void TAboutBox::showEvent(QShowEvent* event)

@@ -15,10 +15,15 @@ inline constexpr const char* kNotice = "Copyright (C) 2026 The VELK project";
 
 /// The about box: title, version, notice, and two links opened with the desktop's
 /// default handlers (nothing is waited for and a failure shows nothing).
+namespace velk {
+class LaunchService;
+}
+
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(QWidget* parent = nullptr);
+    /// Opens its links through `launcher`, which must outlive the box.
+    explicit TAboutBox(velk::LaunchService& launcher, QWidget* parent = nullptr);
 
     /// Sets the version and product name texts.
     void FormCreate();
@@ -33,6 +38,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    velk::LaunchService& m_launcher;
     QLabel* ProgramIcon = nullptr;
     QLabel* ProductName = nullptr;
     QLabel* Version = nullptr;

@@ -1,9 +1,7 @@
 #include "BackgroundWork.h"
 
 #include "QueuedProgressTarget.h"
-#include "platform/progress/ProgressTarget.h"
 #include "platform/signals/StopSignals.h"
-#include "platform/ui/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -16,7 +14,10 @@ namespace {
 // the work waits for the answer.
 class WindowThreadMessages final : public MessageBoxService {
 public:
-    explicit WindowThreadMessages(QObject& context) : m_context(context) {}
+    WindowThreadMessages(MessageBoxService& messages, QObject& context)
+        : m_messages(messages), m_context(context)
+    {
+    }
 
     int show(QWidget* owner, const std::string& text, const std::string& caption, unsigned style) override
     {
@@ -26,12 +27,13 @@ public:
             return (style & MB_YESNO) ? IDNO : IDOK;
         int answer = IDCANCEL;
         QMetaObject::invokeMethod(
-            &m_context, [&] { answer = messageBoxService().show(owner, text, caption, style); },
+            &m_context, [&] { answer = m_messages.show(owner, text, caption, style); },
             Qt::BlockingQueuedConnection);
         return answer;
     }
 
 private:
+    MessageBoxService& m_messages;
     QObject& m_context;
 };
 
@@ -44,21 +46,23 @@ BackgroundWork::~BackgroundWork()
     waitForEnd();
 }
 
-bool BackgroundWork::start(std::function<void()> work, std::function<void()> finished)
+bool BackgroundWork::start(const Services& services, Work work, std::function<void()> finished)
 {
     if (m_thread)
         return false;
-    // Taken here, on the window thread: the display the windows installed.
-    ProgressTarget* display = &progressTarget();
     m_finished = std::move(finished);
-    m_thread = QThread::create([this, display, work = std::move(work)] {
-        WindowThreadMessages messages(*this);
-        QueuedProgressTarget queued(*display, *this);
-        setThreadMessageBoxService(&messages);
-        setThreadProgressTarget(&queued);
-        work();
-        setThreadProgressTarget(nullptr);
-        setThreadMessageBoxService(nullptr);
+    m_thread = QThread::create([this, services, work = std::move(work)] {
+        WindowThreadMessages messages(*services.messages, *this);
+        QueuedProgressTarget queued(*services.display, *this);
+        Services carried = services;
+        carried.messages = &messages;
+        carried.display = &queued;
+        // Widgets belong to the window thread: the work sets no cursor and opens
+        // no dialog or viewer window of its own.
+        carried.cursor = &unchangingCursor();
+        carried.dialogs = &cancellingFileDialogs();
+        carried.help = nullptr;
+        work(carried);
     });
     const unsigned generation = ++m_generation;
     connect(

@@ -16,11 +16,11 @@ std::string CancelledFiles::text() const
     return text;
 }
 
-void CancelledFiles::report(QWidget* owner) const
+void CancelledFiles::report(MessageBoxService& messages, QWidget* owner) const
 {
     const std::string message = text();
     if (!message.empty())
-        showMessage(owner, message, kAppTitle, MB_ICONWARNING);
+        messages.show(owner, message, kAppTitle, MB_ICONWARNING);
 }
 
 } // namespace velk

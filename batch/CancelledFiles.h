@@ -8,6 +8,8 @@ class QWidget;
 
 namespace velk {
 
+class MessageBoxService;
+
 /// The files of one batch that the user cancelled with the progress window's
 /// Cancel. The batch goes on with the next file; at its end one message names
 /// them, so that a count such as (2\3) in the wipe question is explained.
@@ -20,7 +22,7 @@ public:
     std::string text() const;
 
     /// Shows text(), when there is one, owned by `owner`.
-    void report(QWidget* owner) const;
+    void report(MessageBoxService& messages, QWidget* owner) const;
 
 private:
     std::vector<std::string> m_paths;

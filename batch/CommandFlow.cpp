@@ -3,7 +3,7 @@
 #include "CancelledFiles.h"
 #include "FailedFiles.h"
 #include "FileBatch.h"
-#include "SharedFileJob.h"
+#include "SessionFileJob.h"
 #include "SourceWipe.h"
 #include "UncheckedFiles.h"
 #include "ViewCopy.h"
@@ -29,41 +29,49 @@ FileBatch::FileDone noteFailures(FailedFiles& failures)
     };
 }
 
+std::string currentKeysPath(const SettingsState& state)
+{
+    return fieldText(state.Config.CurrentKeysPath, sizeof state.Config.CurrentKeysPath);
+}
+
 } // namespace
 
-CommandResult encryptSelection(const std::vector<std::string>& files, const CommandOwners& owners)
+CommandResult encryptSelection(const std::vector<std::string>& files, const CommandOwners& owners,
+                               Session& session, const Services& services)
 {
-    FileBatch batch(sharedFileJob(), currentFileKey());
-    FailedFiles failures("encrypted");
+    FileBatch batch(sessionFileJob(session, *services.display), services, currentFileKey(session));
+    FailedFiles failures("encrypted", currentKeysPath(session));
     batch.run(files, [&batch](const std::string& path) { return batch.encrypt(path); }, noteFailures(failures));
     CommandResult result = resultOf(batch);
     if (result.stopped)
         return result;
-    failures.report(owners.window);
-    CancelledFiles(batch.cancelled()).report(owners.progress);
-    result.originalsWipeFailed = !OfferSourceWipe(owners.progress, batch.job(), batch.succeeded(), files.size());
+    failures.report(*services.messages, owners.window);
+    CancelledFiles(batch.cancelled()).report(*services.messages, owners.progress);
+    result.originalsWipeFailed = !OfferSourceWipe(owners.progress, batch, batch.succeeded(), files.size());
     return result;
 }
 
-CommandResult decryptSelection(const std::vector<std::string>& files, const CommandOwners& owners)
+CommandResult decryptSelection(const std::vector<std::string>& files, const CommandOwners& owners,
+                               Session& session, const Services& services)
 {
-    FileBatch batch(sharedFileJob(), currentFileKey());
-    FailedFiles failures("decrypted");
+    FileBatch batch(sessionFileJob(session, *services.display), services, currentFileKey(session));
+    FailedFiles failures("decrypted", currentKeysPath(session));
     batch.run(files, [&batch](const std::string& path) { return batch.decrypt(path); }, noteFailures(failures));
     CommandResult result = resultOf(batch);
     if (result.stopped)
         return result;
-    failures.report(owners.window);
-    UncheckedFiles(batch.unchecked()).report(owners.window);
-    CancelledFiles(batch.cancelled()).report(owners.progress);
+    failures.report(*services.messages, owners.window);
+    UncheckedFiles(batch.unchecked()).report(*services.messages, owners.window);
+    CancelledFiles(batch.cancelled()).report(*services.messages, owners.progress);
     result.originalsWipeFailed =
-        !OfferSourceWipe(owners.progress, batch.job(), batch.provenSucceeded(), files.size());
+        !OfferSourceWipe(owners.progress, batch, batch.provenSucceeded(), files.size());
     return result;
 }
 
-CommandResult wipeSelection(const std::vector<std::string>& files, const CommandOwners& owners)
+CommandResult wipeSelection(const std::vector<std::string>& files, const CommandOwners& owners,
+                            Session& session, const Services& services)
 {
-    FileBatch batch(sharedFileJob());
+    FileBatch batch(sessionFileJob(session, *services.display), services);
     batch.run(files, [&batch](const std::string& path) { return batch.wipe(path); });
     CommandResult result = resultOf(batch);
     if (!result.stopped)
@@ -71,10 +79,11 @@ CommandResult wipeSelection(const std::vector<std::string>& files, const Command
     return result;
 }
 
-CommandResult viewSelection(const std::vector<std::string>& files, const CommandOwners& owners)
+CommandResult viewSelection(const std::vector<std::string>& files, const CommandOwners& owners,
+                            Session& session, const Services& services)
 {
-    FileBatch batch(sharedFileJob(), currentFileKey());
-    FailedFiles failures("decrypted");
+    FileBatch batch(sessionFileJob(session, *services.display), services, currentFileKey(session));
+    FailedFiles failures("decrypted", currentKeysPath(session));
     bool copyLeft = false;
     batch.run(
         files,
@@ -86,8 +95,8 @@ CommandResult viewSelection(const std::vector<std::string>& files, const Command
     result.copyLeft = copyLeft;
     if (result.stopped)
         return result;
-    failures.report(owners.window);
-    CancelledFiles(batch.cancelled()).report(owners.progress);
+    failures.report(*services.messages, owners.window);
+    CancelledFiles(batch.cancelled()).report(*services.messages, owners.progress);
     return result;
 }
 

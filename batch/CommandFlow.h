@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/Session.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -27,30 +29,34 @@ struct CommandResult {
 };
 
 /// The commands on the files a user selected, the same for the main window and
-/// the file-manager menu: each runs the files with the current key under the
-/// shared job (SharedFileJob.h), asks the overwrite question and the wipe offer,
-/// and ends with the reports, through the message-box service. A stop signal ends
-/// a command after the file it arrived during, asking and reporting nothing more.
-/// They run on the thread of the work; the windows start them through
-/// BackgroundWork.
+/// the file-manager menu: each runs the files with the session's current key
+/// under the session's job (SessionFileJob.h), asks the overwrite question and
+/// the wipe offer, and ends with the reports, through `services` (those of the
+/// thread it runs on). A stop signal ends a command after the file it arrived
+/// during, asking and reporting nothing more. They run on the thread of the
+/// work; the windows start them through BackgroundWork.
 
 /// Encrypts each file into a `.velf` beside it, names every file not encrypted
 /// with its reason, reports the files cancelled, and offers to wipe the
 /// originals of those encrypted.
-CommandResult encryptSelection(const std::vector<std::string>& files, const CommandOwners& owners);
+CommandResult encryptSelection(const std::vector<std::string>& files, const CommandOwners& owners,
+                               Session& session, const Services& services);
 
 /// Decrypts each file beside it, names every file not decrypted (and the key of
 /// the current keys file that opens one refused for a wrong key), warns of files
 /// without check value, reports the files cancelled, and offers to wipe the
 /// originals of those decrypted beyond doubt.
-CommandResult decryptSelection(const std::vector<std::string>& files, const CommandOwners& owners);
+CommandResult decryptSelection(const std::vector<std::string>& files, const CommandOwners& owners,
+                               Session& session, const Services& services);
 
 /// Wipes each file and reports the outcome. The warning before it is the caller's.
-CommandResult wipeSelection(const std::vector<std::string>& files, const CommandOwners& owners);
+CommandResult wipeSelection(const std::vector<std::string>& files, const CommandOwners& owners,
+                            Session& session, const Services& services);
 
 /// Shows each file through a view copy wiped after its viewer (ViewCopy.h),
 /// names every file not shown and reports the files cancelled. The warning before
 /// it is the caller's.
-CommandResult viewSelection(const std::vector<std::string>& files, const CommandOwners& owners);
+CommandResult viewSelection(const std::vector<std::string>& files, const CommandOwners& owners,
+                            Session& session, const Services& services);
 
 } // namespace velk

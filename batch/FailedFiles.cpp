@@ -1,7 +1,6 @@
 #include "FailedFiles.h"
 
 #include "cipher/file/VerifyOneFile.h"
-#include "config/Config.h"
 #include "keystore/KeysFile.h"
 #include "platform/ui/MessageBox.h"
 
@@ -37,22 +36,20 @@ void FailedFiles::note(const std::string& path, const FileFailure& failure)
         return;
     std::string reason = describeFileFailure(failure);
     if (failure.reason == FileFailure::Reason::WrongKey) {
-        if (const std::string opening = openingKeyText(path, fieldText(Config.CurrentKeysPath,
-                                                                        sizeof Config.CurrentKeysPath));
-            !opening.empty())
+        if (const std::string opening = openingKeyText(path, m_keysPath); !opening.empty())
             reason += "; " + opening;
     }
     m_files.emplace_back(path, reason);
 }
 
-void FailedFiles::report(QWidget* owner) const
+void FailedFiles::report(MessageBoxService& messages, QWidget* owner) const
 {
     if (m_files.empty())
         return;
     std::string text = (m_files.size() == 1 ? "This file was not " : "These files were not ") + m_done + ":\n";
     for (const auto& [path, reason] : m_files)
         text += "\n" + path + ": " + reason;
-    showMessage(owner, text, kAppTitle, MB_ICONERROR);
+    messages.show(owner, text, kAppTitle, MB_ICONERROR);
 }
 
 } // namespace velk

@@ -6,8 +6,9 @@
 
 namespace velk {
 
-FileBatch::FileBatch(const FileJob& job, const FileKey& key, OverwritePolicy overwrite)
-    : m_job(job), m_key(key), m_overwrite(overwrite)
+FileBatch::FileBatch(const FileJob& job, const Services& services, const FileKey& key,
+                     OverwritePolicy overwrite)
+    : m_job(job), m_services(services), m_key(key), m_overwrite(overwrite)
 {
 }
 
@@ -70,7 +71,7 @@ FileOutcome FileBatch::cipher(const std::string& path, const std::string& output
 {
     FileOutcome outcome;
     Destination destination;
-    if (!decideDestination(path, outputPath, m_overwrite, destination, outcome.failure))
+    if (!decideDestination(path, outputPath, m_overwrite, *m_services.messages, destination, outcome.failure))
         return outcome;
     outcome = call(path, destination, m_key, m_job);
     if (outcome.succeeded() && m_selectionCount > 1 && m_job.display)

@@ -2,6 +2,7 @@
 
 #include "OutputQuestion.h"
 #include "cipher/file/FileProcedures.h"
+#include "session/Services.h"
 
 #include <cstddef>
 #include <functional>
@@ -18,9 +19,11 @@ namespace velk {
 /// which passes what differs.
 class FileBatch {
 public:
-    /// Works with `key` (none for a wipe) under `job`; an existing output is
-    /// dealt with as `overwrite` says.
-    FileBatch(const FileJob& job, const FileKey& key = {}, OverwritePolicy overwrite = OverwritePolicy::Ask);
+    /// Works with `key` (none for a wipe) under `job`, asking and reporting
+    /// through `services` (those of the thread the batch runs on); an existing
+    /// output is dealt with as `overwrite` says.
+    FileBatch(const FileJob& job, const Services& services, const FileKey& key = {},
+              OverwritePolicy overwrite = OverwritePolicy::Ask);
 
     /// What is done to one file.
     using Step = std::function<FileOutcome(const std::string& path)>;
@@ -40,6 +43,7 @@ public:
     FileOutcome wipe(const std::string& path) const;
 
     const FileJob& job() const { return m_job; }
+    const Services& services() const { return m_services; }
     const FileKey& key() const { return m_key; }
 
     /// The files that succeeded, in order.
@@ -72,6 +76,7 @@ private:
     FileOutcome cipher(const std::string& path, const std::string& outputPath, CipherCall call) const;
 
     FileJob m_job;
+    Services m_services;
     FileKey m_key;
     OverwritePolicy m_overwrite;
     std::size_t m_selectionCount = 1;

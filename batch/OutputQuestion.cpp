@@ -2,12 +2,11 @@
 
 #include "cipher/file/DestinationCheck.h"
 #include "cipher/file/OutputPaths.h"
-#include "platform/ui/MessageBox.h"
 
 namespace velk {
 
 bool decideDestination(const std::string& source, const std::string& outputPath, OverwritePolicy policy,
-                       Destination& destination, FileFailure& failure)
+                       MessageBoxService& messages, Destination& destination, FileFailure& failure)
 {
     destination = {outputPath, false, false};
     if (outputPath.empty())
@@ -28,7 +27,7 @@ bool decideDestination(const std::string& source, const std::string& outputPath,
     }
     const std::string text = "Output file already exists:\n" + existing.target + "\n Overwrite?";
     if (policy == OverwritePolicy::Ask &&
-        showMessage(nullptr, text, kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) == IDYES) {
+        messages.show(nullptr, text, kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) == IDYES) {
         destination.replace = true;
         return true;
     }

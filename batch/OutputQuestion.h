@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cipher/file/FileJob.h"
+#include "platform/ui/MessageBox.h"
 
 #include <string>
 
@@ -16,11 +17,11 @@ enum class OverwritePolicy {
 /// Decides where the output of `source` goes: `outputPath` (no name: the engine
 /// then fails as NoOutputName), replacing what lies there when nothing does, a
 /// folder does, or `policy` allows it; Ask asks "Output file already exists: ...
-/// Overwrite?", no owner window, naming the file that would really be replaced
+/// Overwrite?" through `messages`, no owner window, naming the file that would really be replaced
 /// (a link's target). False, with the reason in `failure` and no question, when
 /// the output resolves to the source (OutputIsInput) or another user's link lies
 /// on its way (ForeignLink); false as Declined for a No or Keep.
 bool decideDestination(const std::string& source, const std::string& outputPath, OverwritePolicy policy,
-                       Destination& destination, FileFailure& failure);
+                       MessageBoxService& messages, Destination& destination, FileFailure& failure);
 
 } // namespace velk

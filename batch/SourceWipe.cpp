@@ -71,9 +71,9 @@ std::string notDeletedText(const std::string& path, const FileFailure& failure)
     return text;
 }
 
-bool ConfirmWipe(QWidget* owner)
+bool ConfirmWipe(MessageBoxService& messages, QWidget* owner)
 {
-    return showMessage(owner,
+    return messages.show(owner,
                        "WARNING: This operation is NOT reversible and it will destroy ALL data in "
                        "selected files. Continue?",
                        kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2)
@@ -82,10 +82,11 @@ bool ConfirmWipe(QWidget* owner)
 
 void ReportWipeResult(QWidget* owner, const FileBatch& batch)
 {
+    const Services& services = batch.services();
     const std::vector<std::string>& remain = batch.oldContentsRemain();
     const std::size_t notWiped = batch.failedCount() - remain.size();
     if (notWiped == 0 && remain.empty()) {
-        showMessage(owner, "SUCCESS. All files wiped.", kAppTitle, MB_ICONINFORMATION);
+        services.showMessage(owner, "SUCCESS. All files wiped.", kAppTitle, MB_ICONINFORMATION);
         return;
     }
     const std::string head =
@@ -93,13 +94,14 @@ void ReportWipeResult(QWidget* owner, const FileBatch& batch)
             ? counts("WARNING: %d files not wiped. Maybe they are currently used by another application.",
                      notWiped, 0)
             : counts("WARNING: %d files deleted but not wiped.", remain.size(), 0);
-    showMessage(owner, head + partlyWipedText(batch.partlyWiped()) + oldContentsRemainText(remain),
+    services.showMessage(owner, head + partlyWipedText(batch.partlyWiped()) + oldContentsRemainText(remain),
                 kAppTitle, MB_ICONWARNING);
 }
 
-bool OfferSourceWipe(QWidget* owner, const FileJob& job, const std::vector<std::string>& done,
+bool OfferSourceWipe(QWidget* owner, const FileBatch& batch, const std::vector<std::string>& done,
                      std::size_t selected)
 {
+    const Services& services = batch.services();
     if (done.empty())
         return true;
     std::string question = counts(
@@ -113,22 +115,22 @@ bool OfferSourceWipe(QWidget* owner, const FileJob& job, const std::vector<std::
                            "cannot reach them: those stay on the disk until it reuses their blocks.\n",
                            outOfReach, 0);
     // A key press meant for the finished operation must not destroy the originals.
-    if (showMessage(owner, question, kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2)
+    if (services.showMessage(owner, question, kAppTitle, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2)
         != IDYES)
         return true;
-    FileBatch wipes(job);
+    FileBatch wipes(batch.job(), services);
     // A stop signal ends the batch as Cancel would: no further file, no report.
     // Files deleted out of reach of the passes are named in the report instead.
     wipes.run(done, [&wipes](const std::string& path) { return wipes.wipe(path); },
               [&](const std::string& path, const FileOutcome& outcome) {
                   if (!outcome.succeeded() && !wipes.job().abort.stopped() &&
                       outcome.failure.reason != FileFailure::Reason::OldContentsRemain)
-                      showMessage(owner, notDeletedText(path, outcome.failure), kAppTitle, MB_ICONERROR);
+                      services.showMessage(owner, notDeletedText(path, outcome.failure), kAppTitle, MB_ICONERROR);
               });
     if (wipes.stopped())
         return false;
     const std::vector<std::string>& remain = wipes.oldContentsRemain();
-    showMessage(owner,
+    services.showMessage(owner,
                 counts("Operation completed: %d\\%d files wiped.", wipes.succeeded().size(), done.size())
                     + oldContentsRemainText(remain),
                 kAppTitle, remain.empty() ? MB_ICONINFORMATION : MB_ICONWARNING);

@@ -22,11 +22,11 @@ std::string UncheckedFiles::text() const
     return text;
 }
 
-void UncheckedFiles::report(QWidget* owner) const
+void UncheckedFiles::report(MessageBoxService& messages, QWidget* owner) const
 {
     const std::string message = text();
     if (!message.empty())
-        showMessage(owner, message, kAppTitle, MB_ICONWARNING);
+        messages.show(owner, message, kAppTitle, MB_ICONWARNING);
 }
 
 std::string UncheckedFiles::viewText(const std::string& path)

@@ -8,6 +8,8 @@ class QWidget;
 
 namespace velk {
 
+class MessageBoxService;
+
 /// The decrypted files of one batch that carry no check value (written by
 /// another program or an older VELK): VELK cannot tell whether the key was the
 /// right one or whether the file was changed, so it says so, and never offers
@@ -20,7 +22,7 @@ public:
     /// The warning after Decrypt naming the files; empty when there are none.
     std::string text() const;
     /// Shows text(), when there is one, owned by `owner`.
-    void report(QWidget* owner) const;
+    void report(MessageBoxService& messages, QWidget* owner) const;
 
     /// The warning before the viewer shows the copy of `path`.
     static std::string viewText(const std::string& path);

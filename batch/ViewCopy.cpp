@@ -5,9 +5,7 @@
 #include "UncheckedFiles.h"
 
 #include "platform/files/ViewCopyFolder.h"
-#include "platform/launch/Launcher.h"
 #include "platform/progress/ProgressTarget.h"
-#include "platform/ui/MessageBox.h"
 
 #include <QElapsedTimer>
 
@@ -46,21 +44,21 @@ public:
     ViewingFile& operator=(const ViewingFile&) = delete;
 };
 
-void showViewCopy(QWidget* owner, const std::string& copy)
+void showViewCopy(const Services& services, QWidget* owner, const std::string& copy)
 {
-    LaunchService& launcher = launchService();
+    LaunchService& launcher = *services.launcher;
     QElapsedTimer clock;
     clock.start();
     LaunchResult launched = launcher.launchDocument(copy);
     if (launched.status == LaunchStatus::NoAssociation) {
         launched = launcher.launchWithTextEditor(copy);
         if (launched.status != LaunchStatus::Ok) {
-            showMessage(owner, "ERROR: Cannot execute/open file or associated application",
+            services.showMessage(owner, "ERROR: Cannot execute/open file or associated application",
                         kAppTitle, MB_ICONERROR);
             return;
         }
     } else if (launched.status != LaunchStatus::Ok) {
-        showMessage(owner, "ERROR: Cannot execute/open file. ", kAppTitle, MB_ICONERROR);
+        services.showMessage(owner, "ERROR: Cannot execute/open file. ", kAppTitle, MB_ICONERROR);
         return;
     }
     if (launched.pid) {
@@ -71,7 +69,7 @@ void showViewCopy(QWidget* owner, const std::string& copy)
     // running and end at once, or start over D-Bus with no process to wait for.
     // Wiping then would destroy the copy before it was ever shown.
     if (!launched.pid || clock.elapsed() < kViewerTrustMs)
-        showMessage(owner,
+        services.showMessage(owner,
                     "The file is open in another program.\nClose this message when you have finished "
                     "viewing it; the decrypted copy will then be wiped.",
                     kAppTitle, MB_ICONINFORMATION);
@@ -100,13 +98,14 @@ FileOutcome ViewEncryptedFile(const ViewOwners& owners, const FileBatch& batch, 
     if (!decrypted.succeeded())
         return decrypted;
     const ViewingFile viewing(path);
+    const Services& services = batch.services();
     ProgressTarget& display = batch.job().display ? *batch.job().display : silentProgressTarget();
     display.hideDisplay();
     if (decrypted.unchecked)
-        showMessage(owners.window, UncheckedFiles::viewText(path), kAppTitle, MB_ICONWARNING);
-    showViewCopy(owners.window, copy);
+        services.showMessage(owners.window, UncheckedFiles::viewText(path), kAppTitle, MB_ICONWARNING);
+    showViewCopy(services, owners.window, copy);
     if (const FileOutcome wiped = batch.wipe(copy); !wiped.succeeded()) {
-        showMessage(owners.progress, notDeletedText(copy, wiped.failure), kAppTitle, MB_ICONERROR);
+        services.showMessage(owners.progress, notDeletedText(copy, wiped.failure), kAppTitle, MB_ICONERROR);
         if (copyLeft)
             *copyLeft = true;
     }
@@ -121,12 +120,12 @@ std::string fileBeingViewed()
     return g_fileBeingViewed;
 }
 
-bool refuseWhileViewing(QWidget* owner)
+bool refuseWhileViewing(MessageBoxService& messages, QWidget* owner)
 {
     const std::string viewed = fileBeingViewed();
     if (viewed.empty())
         return false;
-    showMessage(owner,
+    messages.show(owner,
                 formatWithPath("The file\n%s\nis open in a viewer. Close that viewer first: VELK "
                                "then wipes its decrypted copy, and starts nothing else until then.",
                                viewed),
@@ -134,9 +133,9 @@ bool refuseWhileViewing(QWidget* owner)
     return true;
 }
 
-bool ConfirmView(QWidget* owner)
+bool ConfirmView(MessageBoxService& messages, QWidget* owner)
 {
-    return showMessage(owner,
+    return messages.show(owner,
                        "WARNING: Viewing a file means decrypting it temporarily into hard-disk and call "
                        "the associate viewer.\nSome traces of decrypted file can remain in memory.\n"
                        "It's recommended to decrypt the file manually and then to wipe it.\n\n"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cipher/file/FileJob.h"
+#include "platform/ui/MessageBox.h"
 
 #include <string>
 
@@ -30,10 +31,10 @@ std::string fileBeingViewed();
 /// While a copy is shown: says which file is being viewed and that its viewer
 /// must close first (owned by `owner`), and returns true. The check of every
 /// command and of Exit, made before any question.
-bool refuseWhileViewing(QWidget* owner);
+bool refuseWhileViewing(MessageBoxService& messages, QWidget* owner);
 
 /// The warning before View: true when the user answered Yes.
-bool ConfirmView(QWidget* owner);
+bool ConfirmView(MessageBoxService& messages, QWidget* owner);
 
 /// Views one encrypted file: writes the decrypted copy to ViewTempPath in a folder
 /// of its own (ViewCopyFolder), hides the progress window, opens the copy with its default
@@ -41,7 +42,8 @@ bool ConfirmView(QWidget* owner);
 /// viewer that cannot be waited for, or that ends at once (it handed the document to
 /// a running copy of itself), is followed by a message that keeps the copy until the
 /// user closes it. A name that leaves nothing once ".velf" is removed is skipped.
-/// The decryption and the wipe run with the key and under the job of `batch`.
+/// The decryption and the wipe run with the key, under the job and through the
+/// services (viewer launch, messages) of `batch`.
 /// Succeeds when the copy was made, else fails with the reason. When the
 /// copy could not be wiped (the message said so) `copyLeft`, if given, is set.
 FileOutcome ViewEncryptedFile(const ViewOwners& owners, const FileBatch& batch, const std::string& path,

@@ -5,7 +5,7 @@
 
 #include "config/Config.h"
 #include "batch/FileBatch.h"
-#include "batch/SharedFileJob.h"
+#include "batch/SessionFileJob.h"
 #include "cipher/file/VelfFormat.h"
 #include "keystore/KeysFile.h"
 #include "platform/paths/Paths.h"
@@ -126,13 +126,14 @@ std::optional<std::uint32_t> parseKeyId(const std::string& text)
     return static_cast<std::uint32_t>(value);
 }
 
-// Puts the named key, or the stored configuration's current key, into CurrentKey.
-bool loadKey(const FileOptions& options)
+// Puts the named key, or the stored configuration's current key, into the
+// session's CurrentKey.
+bool loadKey(Session& session, const FileOptions& options)
 {
     if (!options.keysPath) {
-        if (const std::string problem = configLoadProblemText(LoadConfig(Config)); !problem.empty())
-            showMessage(nullptr, problem, kAppTitle, MB_ICONERROR);
-        if (CurrentKey.KeyId != 0)
+        if (const std::string problem = configLoadProblemText(LoadConfig(session)); !problem.empty())
+            session.services.showMessage(nullptr, problem, kAppTitle, MB_ICONERROR);
+        if (session.CurrentKey.KeyId != 0)
             return true;
         std::fputs("velk-cli: no current key; choose one in VELK or name one with "
                    "--keys PATH --key ID\n", stderr);
@@ -143,7 +144,7 @@ bool loadKey(const FileOptions& options)
     const SecureObject<KeyRecord> record;
     const KeysFileOutcome outcome = FindKeyInFile(expandHome(path), id, *record);
     if (outcome == KeysFileOutcome::Found) {
-        CurrentKey = *record;
+        session.CurrentKey = *record;
         return true;
     }
     if (outcome == KeysFileOutcome::NotFound || outcome == KeysFileOutcome::NoRecords)
@@ -317,19 +318,21 @@ int runFileCommand(const std::string& command, const std::vector<std::string>& a
     }
 
     TerminalMessageBox messages(options.answer);
+    Services services;
+    services.messages = &messages;
+    Session session(services);
     // verify --keys PATH alone searches every key of that file.
     KeyStore store;
     const bool everyKey = options.keysPath && !options.keyId;
     if (everyKey && !loadKeys(*options.keysPath, store))
         return kExitFailed;
-    if (command != "wipe" && !everyKey && !loadKey(options)) {
-        ClearCurrentKey();
+    if (command != "wipe" && !everyKey && !loadKey(session, options))
         return kExitFailed;
-    }
     installStopSignalHandlers();
-    TerminalProgress progress;
-    setProgressTarget(&progress);
-    FileBatch batch(sharedFileJob(), currentFileKey(), overwritePolicy(options.answer));
+    TerminalProgress progress(session.progress);
+    session.services.display = &progress;
+    FileBatch batch(sessionFileJob(session, progress), session.services, currentFileKey(session),
+                    overwritePolicy(options.answer));
     std::vector<std::string> paths;
     for (const std::string& file : options.files)
         paths.push_back(absolutePath(file));
@@ -360,8 +363,6 @@ int runFileCommand(const std::string& command, const std::vector<std::string>& a
         std::fprintf(stderr, "velk-cli: stopped by signal %d\n", stopSignal());
         exitCode = kExitSignalBase + stopSignal();
     }
-    setProgressTarget(nullptr);
-    ClearCurrentKey();
     return exitCode;
 }
 

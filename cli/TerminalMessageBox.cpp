@@ -8,15 +8,7 @@
 
 namespace velk::cli {
 
-TerminalMessageBox::TerminalMessageBox(int fixedAnswer) : m_fixedAnswer(fixedAnswer)
-{
-    setMessageBoxService(this);
-}
-
-TerminalMessageBox::~TerminalMessageBox()
-{
-    setMessageBoxService(nullptr);
-}
+TerminalMessageBox::TerminalMessageBox(int fixedAnswer) : m_fixedAnswer(fixedAnswer) {}
 
 int TerminalMessageBox::show(QWidget*, const std::string& message, const std::string& title,
                              unsigned style)

@@ -11,7 +11,6 @@ class TerminalMessageBox final : public MessageBoxService {
 public:
     /// `fixedAnswer` is IDYES, IDNO, or 0 to ask.
     explicit TerminalMessageBox(int fixedAnswer);
-    ~TerminalMessageBox() override;
 
     int show(QWidget* owner, const std::string& text, const std::string& caption,
              unsigned style) override;

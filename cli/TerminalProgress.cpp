@@ -8,7 +8,10 @@
 
 namespace velk::cli {
 
-TerminalProgress::TerminalProgress() : m_terminal(isatty(STDERR_FILENO) == 1) {}
+TerminalProgress::TerminalProgress(ProgressState& state)
+    : m_state(state), m_terminal(isatty(STDERR_FILENO) == 1)
+{
+}
 
 void TerminalProgress::startFile(const std::string& path, bool)
 {
@@ -59,16 +62,16 @@ void TerminalProgress::countElapsed()
     // What the window's timer would have counted by now, one tick per second.
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::steady_clock::now() - m_started);
-    ElapsedSeconds = static_cast<std::uint32_t>(seconds.count());
+    m_state.ElapsedSeconds = static_cast<std::uint32_t>(seconds.count());
 }
 
 void TerminalProgress::drawLine()
 {
     if (!m_terminal)
         return;
-    const std::string estimate = ElapsedSeconds == 0 || !m_timing
+    const std::string estimate = m_state.ElapsedSeconds == 0 || !m_timing
                                      ? std::string()
-                                     : "  " + remainingTimeText(RemainingSeconds);
+                                     : "  " + remainingTimeText(m_state.RemainingSeconds);
     std::fprintf(stderr, "\r\033[K%3u%%  %s%s", m_percent, m_path.c_str(), estimate.c_str());
     std::fflush(stderr);
     m_lineOpen = true;

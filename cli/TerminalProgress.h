@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/progress/ProgressState.h"
 #include "platform/progress/ProgressTarget.h"
 
 #include <chrono>
@@ -9,11 +10,12 @@ namespace velk::cli {
 
 /// The progress display of the command line: one line on standard error,
 /// rewritten in place, when that is a terminal; silent otherwise. It stands in
-/// for the progress window's one-second timer (ElapsedSeconds), counted at each
-/// new percentage.
+/// for the progress window's one-second timer (ElapsedSeconds of `state`),
+/// counted at each new percentage.
 class TerminalProgress final : public ProgressTarget {
 public:
-    TerminalProgress();
+    /// `state` must outlive the display.
+    explicit TerminalProgress(ProgressState& state);
 
     void startFile(const std::string& path, bool keepOkButton) override;
     void beginProcessing(bool cancellable) override;
@@ -27,6 +29,7 @@ private:
     void countElapsed();
     void drawLine();
 
+    ProgressState& m_state;
     bool m_terminal = false;
     bool m_lineOpen = false;
     bool m_timing = false;

@@ -3,28 +3,10 @@
 #include "keystore/KeysFile.h"
 #include "platform/registry/Registry.h"
 #include "platform/secure/SecureObject.h"
-#include "platform/secure/SecurePages.h"
 #include "platform/secure/SecureZero.h"
 
-#include <cstring>
-
 namespace velk {
-
-ConfigRecord Config = defaultConfigRecord();
-// Never released: the record outlives every static object that might still use it,
-// and the wiper below clears it at exit.
-KeyRecord& CurrentKey = *new (allocateSecure(sizeof(KeyRecord))) KeyRecord{};
-bool CurrentKeyValid = false;
-
 namespace {
-
-// Wipes the key material when the process ends, whatever way it ends normally.
-struct CurrentKeyWiper {
-    ~CurrentKeyWiper() { secureZeroObject(CurrentKey); }
-} g_wiper;
-
-bool g_unreadableAtStart = false;
-bool g_userWantsSave = false;
 
 // Failures of the database itself, as opposed to a missing key or a bad value.
 bool isDatabaseFailure(reg::LONG rc)
@@ -36,10 +18,10 @@ bool isDatabaseFailure(reg::LONG rc)
 
 // The stored record is out of reach, not absent: keep it from being overwritten by
 // the defaults this run starts with.
-ConfigLoadResult unreadableDatabase(ConfigRecord& record, reg::LONG rc)
+ConfigLoadResult unreadableDatabase(SettingsState& state, reg::LONG rc)
 {
-    record = defaultConfigRecord();
-    g_unreadableAtStart = true;
+    state.Config = defaultConfigRecord();
+    state.unreadableAtStart = true;
     ConfigLoadResult result;
     result.outcome = ConfigLoadOutcome::Unreadable;
     result.registryError = rc;
@@ -48,27 +30,18 @@ ConfigLoadResult unreadableDatabase(ConfigRecord& record, reg::LONG rc)
 
 } // namespace
 
-bool configUnreadableAtStart()
-{
-    return g_unreadableAtStart;
-}
-
-void noteKeyChosen()
-{
-    g_userWantsSave = true;
-}
-
-ConfigLoadResult ReadConfigRecord(ConfigRecord& record)
+ConfigLoadResult ReadConfigRecord(SettingsState& state)
 {
     using namespace reg;
-    g_unreadableAtStart = false;
-    g_userWantsSave = false;
-    CurrentKeyValid = false;
+    ConfigRecord& record = state.Config;
+    state.unreadableAtStart = false;
+    state.userWantsSave = false;
+    state.CurrentKeyValid = false;
     HKEY key = nullptr;
     if (const LONG open = RegOpenKeyEx(HKEY_CURRENT_USER, configrecord::kRegistryKey, &key);
         open != ERROR_SUCCESS) {
         if (isDatabaseFailure(open))
-            return unreadableDatabase(record, open);
+            return unreadableDatabase(state, open);
         record = defaultConfigRecord();
         return {};
     }
@@ -76,7 +49,7 @@ ConfigLoadResult ReadConfigRecord(ConfigRecord& record)
     const LONG read = RegQueryValueEx(key, configrecord::kValueName, nullptr, &record, &size);
     RegCloseKey(key);
     if (isDatabaseFailure(read))
-        return unreadableDatabase(record, read);
+        return unreadableDatabase(state, read);
     if (read != ERROR_SUCCESS || size != sizeof record) {
         record = defaultConfigRecord();
         ConfigLoadResult result;
@@ -93,22 +66,22 @@ ConfigLoadResult ReadConfigRecord(ConfigRecord& record)
     return result;
 }
 
-void FindCurrentKey(std::uint32_t id, ConfigLoadResult& result)
+void FindCurrentKey(SettingsState& state, ConfigLoadResult& result)
 {
     if (!result.namesKey)
         return;
     const SecureObject<KeyRecord> found;
-    result.keyLookup = FindKeyInFile(result.keysPath, id, *found);
+    result.keyLookup = FindKeyInFile(result.keysPath, state.Config.CurrentKeyId, *found);
     if (*result.keyLookup == KeysFileOutcome::Found) {
-        CurrentKey = *found;
-        CurrentKeyValid = true;
+        state.CurrentKey = *found;
+        state.CurrentKeyValid = true;
     }
 }
 
-ConfigLoadResult LoadConfig(ConfigRecord& record)
+ConfigLoadResult LoadConfig(SettingsState& state)
 {
-    ConfigLoadResult result = ReadConfigRecord(record);
-    FindCurrentKey(record.CurrentKeyId, result);
+    ConfigLoadResult result = ReadConfigRecord(state);
+    FindCurrentKey(state, result);
     return result;
 }
 
@@ -131,20 +104,19 @@ std::string configLoadProblemText(const ConfigLoadResult& result)
     return {};
 }
 
-void useChosenKey(const KeyRecord& key, const std::string& keysPath)
+void useChosenKey(SettingsState& state, const KeyRecord& key, const std::string& keysPath)
 {
-    CurrentKey = key;
-    Config.CurrentKeyId = key.KeyId;
-    setFieldText(Config.CurrentKeysPath, sizeof Config.CurrentKeysPath, keysPath);
-    Config.CurrentAlgorithm = static_cast<std::int32_t>(key.Algorithm);
-    CurrentKeyValid = true;
-    noteKeyChosen();
+    state.CurrentKey = key;
+    state.Config.CurrentKeyId = key.KeyId;
+    setFieldText(state.Config.CurrentKeysPath, sizeof state.Config.CurrentKeysPath, keysPath);
+    state.Config.CurrentAlgorithm = static_cast<std::int32_t>(key.Algorithm);
+    state.CurrentKeyValid = true;
+    state.userWantsSave = true;
 }
 
-bool SaveConfig(const ConfigRecord& record)
+bool WriteConfigRecord(const ConfigRecord& record)
 {
     using namespace reg;
-    g_userWantsSave = true;
     HKEY key = nullptr;
     LONG rc = RegCreateKeyEx(HKEY_CURRENT_USER, configrecord::kRegistryKey, &key);
     if (rc == ERROR_SUCCESS) {
@@ -153,23 +125,29 @@ bool SaveConfig(const ConfigRecord& record)
         rc = RegSetValueEx(key, configrecord::kValueName, REG_BINARY, &record, sizeof record);
         RegCloseKey(key);
     }
-    if (rc != ERROR_SUCCESS)
+    return rc == ERROR_SUCCESS;
+}
+
+bool SaveConfig(SettingsState& state)
+{
+    state.userWantsSave = true;
+    if (!WriteConfigRecord(state.Config))
         return false;
-    g_unreadableAtStart = false;
+    state.unreadableAtStart = false;
     return true;
 }
 
-bool SaveConfigOnExit(const ConfigRecord& record)
+bool SaveConfigOnExit(SettingsState& state)
 {
-    if (g_unreadableAtStart && !g_userWantsSave)
+    if (state.unreadableAtStart && !state.userWantsSave)
         return true;
-    return SaveConfig(record);
+    return SaveConfig(state);
 }
 
-void ClearCurrentKey()
+void ClearCurrentKey(SettingsState& state)
 {
-    secureZeroObject(CurrentKey);
-    CurrentKeyValid = false;
+    secureZeroObject(state.CurrentKey);
+    state.CurrentKeyValid = false;
 }
 
 } // namespace velk

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/ConfigRecord.h"
+#include "config/SettingsState.h"
 #include "keystore/KeyRecord.h"
 #include "keystore/KeysFile.h"
 #include "platform/registry/Registry.h"
@@ -9,16 +9,6 @@
 #include <string>
 
 namespace velk {
-
-/// The process-wide settings record, loaded once at start.
-extern ConfigRecord Config;
-
-/// The key in use, held in memory only; a key is loaded when its KeyId is non-zero.
-/// It lives in a locked page kept out of core dumps (platform/secure/SecurePages.h).
-extern KeyRecord& CurrentKey;
-
-/// Whether CurrentKey holds the key that Config.CurrentKeyId names.
-extern bool CurrentKeyValid;
 
 /// What reading the stored settings found.
 enum class ConfigLoadOutcome {
@@ -41,53 +31,50 @@ struct ConfigLoadResult {
     std::string keysPath;
 };
 
-/// Fills `record` from the registry (or with the defaults) and clears CurrentKeyValid;
-/// the key it names is not looked up yet. A settings database that is busy,
-/// unreadable or damaged is not a first start: the defaults serve this run and
-/// configUnreadableAtStart() turns true.
-ConfigLoadResult ReadConfigRecord(ConfigRecord& record);
+/// Fills `state.Config` from the registry (or with the defaults) and clears
+/// CurrentKeyValid; the key it names is not looked up yet. A settings database
+/// that is busy, unreadable or damaged is not a first start: the defaults serve
+/// this run and `state.unreadableAtStart` turns true.
+ConfigLoadResult ReadConfigRecord(SettingsState& state);
 
-/// Looks up the key `result` says the record names (`id`) in its keys file: when
-/// found it goes into CurrentKey and CurrentKeyValid turns true. Records the lookup's
-/// outcome in `result`. Does nothing when the record names no key.
-void FindCurrentKey(std::uint32_t id, ConfigLoadResult& result);
+/// Looks up the key `result` says the record names (Config.CurrentKeyId) in its
+/// keys file: when found it goes into CurrentKey and CurrentKeyValid turns true.
+/// Records the lookup's outcome in `result`. Does nothing when the record names
+/// no key.
+void FindCurrentKey(SettingsState& state, ConfigLoadResult& result);
 
 /// ReadConfigRecord, then FindCurrentKey: the settings and the key in use as stored.
-ConfigLoadResult LoadConfig(ConfigRecord& record);
+ConfigLoadResult LoadConfig(SettingsState& state);
 
 /// The message a load problem gives (the database's, the damaged record's, or the
 /// current key's keys-file corruption); "" when there is nothing to say.
 std::string configLoadProblemText(const ConfigLoadResult& result);
 
-/// Whether LoadConfig met a settings database it could not read, so that the
-/// record in memory holds the defaults instead of the user's stored settings.
-bool configUnreadableAtStart();
-
-/// Records that the user chose a key: from now on the record in memory is worth
-/// writing back even when the stored one could not be read.
-void noteKeyChosen();
-
 /// Makes `key`, chosen from the keys file at `keysPath`, the key in use: CurrentKey,
-/// CurrentKeyValid and the CurrentKey* fields of Config, in memory only. The path
-/// must fit its field (fitsPathField).
-void useChosenKey(const KeyRecord& key, const std::string& keysPath);
+/// CurrentKeyValid and the CurrentKey* fields of Config, in memory only; the
+/// record is worth saving from now on. The path must fit its field (fitsPathField).
+void useChosenKey(SettingsState& state, const KeyRecord& key, const std::string& keysPath);
 
 /// The message of a record that could not be stored.
 inline constexpr const char* kConfigSaveErrorText =
     "ERROR: Unable to save configuration to configuration file. (Current Key ID lost.)\n"
     "Maybe disk full or file used by another application.";
 
-/// Writes the record back. Returns whether it was stored: a key that cannot be
-/// created or opened, or a value that cannot be written, is a failure.
-bool SaveConfig(const ConfigRecord& record);
+/// Writes `record` to the registry. Returns whether it was stored: a key that
+/// cannot be created or opened, or a value that cannot be written, is a failure.
+bool WriteConfigRecord(const ConfigRecord& record);
+
+/// Writes `state.Config` back (WriteConfigRecord); the user wants it kept from
+/// now on. Returns whether it was stored.
+bool SaveConfig(SettingsState& state);
 
 /// The save of a confirmed exit. While the stored record could not be read and the
 /// user has neither saved options nor chosen a key, nothing is written: the
 /// defaults in memory would replace the user's settings. Otherwise SaveConfig.
 /// Returns false only when a write was tried and failed.
-bool SaveConfigOnExit(const ConfigRecord& record);
+bool SaveConfigOnExit(SettingsState& state);
 
 /// Wipes CurrentKey and clears CurrentKeyValid.
-void ClearCurrentKey();
+void ClearCurrentKey(SettingsState& state);
 
 } // namespace velk

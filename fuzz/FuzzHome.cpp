@@ -1,7 +1,5 @@
 #include "FuzzHome.h"
 
-#include "platform/ui/MessageBox.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -12,14 +10,6 @@
 
 namespace velk::fuzz {
 namespace {
-
-class SilentMessageBoxes : public MessageBoxService {
-public:
-    int show(QWidget*, const std::string&, const std::string&, unsigned style) override
-    {
-        return (style & MB_YESNO) ? IDNO : IDOK;
-    }
-};
 
 std::string makeHome()
 {
@@ -35,8 +25,6 @@ std::string makeHome()
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-    static SilentMessageBoxes boxes;
-    setMessageBoxService(&boxes);
     std::atexit([] {
         std::error_code ignored;
         std::filesystem::remove_all(fuzzHome(), ignored);

@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        static_cast<reg::DWORD>(size));
     reg::RegCloseKey(key);
 
-    ConfigRecord record{};
-    LoadConfig(record);
-    ClearCurrentKey();
+    SettingsState state;
+    LoadConfig(state);
     return 0;
 }

@@ -11,10 +11,7 @@
 #include "keystore/MergingSave.h"
 #include "platform/paths/Paths.h"
 #include "platform/secure/SecureZero.h"
-#include "platform/ui/Cursor.h"
-#include "platform/ui/FileDialogs.h"
 #include "platform/ui/ImmediateMnemonics.h"
-#include "platform/ui/MessageBox.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -145,8 +142,8 @@ void sizeColumns(QTreeWidget* list)
 
 } // namespace
 
-TKManag_Form::TKManag_Form(QWidget* parent)
-    : QDialog(parent)
+TKManag_Form::TKManag_Form(const velk::Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services)
 {
     // FormCreate
     setObjectName(QStringLiteral("KManag_Form"));
@@ -342,7 +339,7 @@ void TKManag_Form::readKeys(bool quietWhenMissing, bool reportSuccess)
 {
     const std::string path = Keys_Path->text().toStdString();
     velk::FreeKeyStore(m_keyStore);
-    velk::setBusyCursor();
+    m_services.setBusyCursor();
     const velk::KeysFileOutcome outcome =
         velk::LoadKeysFile(path, m_keyStore, m_settings.keyIdCounter);
     // Whatever the window held is gone now; what it holds is what the file held.
@@ -354,15 +351,15 @@ void TKManag_Form::readKeys(bool quietWhenMissing, bool reportSuccess)
     switch (outcome) {
     case velk::KeysFileOutcome::Loaded:
         showAllRecords();
-        velk::setNormalCursor();
+        m_services.setNormalCursor();
         if (reportSuccess)
-            velk::showMessage(this, "SUCCESSFUL! All keys read.", kWindowCaption,
+            m_services.showMessage(this, "SUCCESSFUL! All keys read.", kWindowCaption,
                               velk::MB_ICONINFORMATION);
         return;
     case velk::KeysFileOutcome::NoRecords:
         clearRows();
-        velk::setNormalCursor();
-        velk::showMessage(this, "No keys stored on file.", velk::kAppTitle, velk::MB_ICONINFORMATION);
+        m_services.setNormalCursor();
+        m_services.showMessage(this, "No keys stored on file.", velk::kAppTitle, velk::MB_ICONINFORMATION);
         return;
     default:
         break;
@@ -370,14 +367,14 @@ void TKManag_Form::readKeys(bool quietWhenMissing, bool reportSuccess)
     // A failed read leaves the KeyStore empty; the list follows it, so no row can
     // be chosen that is no longer there.
     clearRows();
-    velk::setNormalCursor();
+    m_services.setNormalCursor();
     if (outcome == velk::KeysFileOutcome::CannotOpen) {
         if (!quietWhenMissing)
-            velk::showMessage(this, "Error reading keys. No file on media.", kErrorCaption,
+            m_services.showMessage(this, "Error reading keys. No file on media.", kErrorCaption,
                               velk::MB_ICONERROR);
         return;
     }
-    velk::reportKeysFileCorruption(this, outcome, path);
+    velk::reportKeysFileCorruption(*m_services.messages, this, outcome, path);
 }
 
 void TKManag_Form::showAllRecords()
@@ -430,7 +427,7 @@ void TKManag_Form::rememberKeysAsRead(const std::string& path)
 void TKManag_Form::Read_ButtClick()
 {
     if (m_keyStoreModified
-        && velk::showMessage(this,
+        && m_services.showMessage(this,
                              "Changes have been made to current keyfile since reading. Reading "
                              "the keys again will result in losing them. Continue?",
                              velk::kAppTitle, velk::MB_YESNO | velk::MB_DEFBUTTON2)
@@ -486,18 +483,18 @@ velk::KeyStore::iterator TKManag_Form::findSelectedKey()
 void TKManag_Form::Ok_ButtClick()
 {
     if (KeyList->selectedItems().isEmpty()) {
-        velk::showMessage(this, "Error: no key selected.", kWindowCaption, velk::MB_ICONERROR);
+        m_services.showMessage(this, "Error: no key selected.", kWindowCaption, velk::MB_ICONERROR);
         return;
     }
     auto found = findSelectedKey();
     if (found == m_keyStore.end()) {
-        velk::showMessage(this, "Error in keys table.", kWindowCaption, velk::MB_ICONERROR);
+        m_services.showMessage(this, "Error in keys table.", kWindowCaption, velk::MB_ICONERROR);
         done(QDialog::Rejected);
         return;
     }
     const std::string path = Keys_Path->text().toStdString();
     if (!velk::fitsPathField(path)) {
-        velk::showMessage(this, velk::pathTooLongText(path), kWindowCaption, velk::MB_ICONERROR);
+        m_services.showMessage(this, velk::pathTooLongText(path), kWindowCaption, velk::MB_ICONERROR);
         return;
     }
     // The key in use is looked up in its keys file at every start: one that is not
@@ -511,7 +508,7 @@ void TKManag_Form::Ok_ButtClick()
                      : "The selected key is not saved in the keys file\n" + path
                            + "\nand would be lost when VELK ends, with every file encrypted "
                              "under it. Save the keys now?";
-        if (velk::showMessage(this, question, velk::kAppTitle,
+        if (m_services.showMessage(this, question, velk::kAppTitle,
                               velk::MB_ICONQUESTION | velk::MB_YESNO)
             != velk::IDYES)
             return;
@@ -538,7 +535,7 @@ bool TKManag_Form::confirmDiscardChanges()
 {
     // Yes drops keys that may exist nowhere else: Enter keeps them.
     return !m_keyStoreModified
-           || velk::showMessage(this,
+           || m_services.showMessage(this,
                                 "Changes have been made to current keyfile since reading. Closing "
                                 "will result in losing them. Continue?",
                                 velk::kAppTitle, velk::MB_YESNO | velk::MB_DEFBUTTON2)
@@ -556,12 +553,12 @@ void TKManag_Form::Save_ButtClick() { saveKeys(); }
 bool TKManag_Form::saveKeys()
 {
     const std::string path = Keys_Path->text().toStdString();
-    velk::setBusyCursor();
+    m_services.setBusyCursor();
     if (pathExists(path)
-        && velk::showMessage(nullptr, "Key file already exists. Overwrite?", velk::kAppTitle,
+        && m_services.showMessage(nullptr, "Key file already exists. Overwrite?", velk::kAppTitle,
                              velk::MB_ICONQUESTION | velk::MB_YESNO | velk::MB_DEFBUTTON2)
                != velk::IDYES) {
-        velk::setNormalCursor();
+        m_services.setNormalCursor();
         return false;
     }
     // What this window read from that same file is what its own changes are
@@ -571,9 +568,9 @@ bool TKManag_Form::saveKeys()
         !m_keysAsReadPath.empty() && m_keysAsReadPath == velk::canonicalKeysPath(path);
     velk::MergingSaveResult saved = velk::SaveKeysFileMerging(
         path, readHere ? m_keysAsRead : noKeys, m_keyStore, m_settings.keyIdCounter);
-    velk::setNormalCursor();
+    m_services.setNormalCursor();
     if (saved.busy) {
-        velk::showMessage(this,
+        m_services.showMessage(this,
                           "Error: the keys file is being saved by another VELK window. Nothing "
                           "was saved; try again.",
                           kErrorCaption, velk::MB_ICONERROR);
@@ -581,14 +578,14 @@ bool TKManag_Form::saveKeys()
     }
     if (saved.outcome == velk::KeysFileOutcome::TooShort
         || saved.outcome == velk::KeysFileOutcome::LengthMismatch) {
-        velk::showMessage(this,
+        m_services.showMessage(this,
                           velk::keysFileCorruptionText(saved.outcome, path)
                               + "\nNothing was saved: the file may still hold keys.",
                           velk::kAppTitle, velk::MB_ICONERROR);
         return false;
     }
     if (saved.outcome != velk::KeysFileOutcome::Saved) {
-        velk::showMessage(this, "Error: unable to open file on media to save changes.",
+        m_services.showMessage(this, "Error: unable to open file on media to save changes.",
                           kErrorCaption, velk::MB_ICONERROR);
         return false;
     }
@@ -615,9 +612,9 @@ bool TKManag_Form::saveKeys()
             KeyList->model()->index(std::min(focusRow, rows - 1), 0), QItemSelectionModel::NoUpdate);
 
     if (saved.merge.mergedOthers())
-        velk::showMessage(this, mergeReport(path, saved.merge), kWindowCaption,
+        m_services.showMessage(this, mergeReport(path, saved.merge), kWindowCaption,
                           velk::MB_ICONINFORMATION);
-    velk::showMessage(this, "SUCCESSFUL! All changes saved.", kWindowCaption,
+    m_services.showMessage(this, "SUCCESSFUL! All changes saved.", kWindowCaption,
                       velk::MB_ICONINFORMATION);
     return true;
 }
@@ -644,17 +641,17 @@ void TKManag_Form::Rem_ButtClick()
 {
     const QList<QTreeWidgetItem*> selected = KeyList->selectedItems();
     if (selected.isEmpty()) {
-        velk::showMessage(this, "Error: no key selected.", kWindowCaption, velk::MB_ICONERROR);
+        m_services.showMessage(this, "Error: no key selected.", kWindowCaption, velk::MB_ICONERROR);
         return;
     }
-    if (velk::showMessage(this, "WARNING: This operation cannot be undone! Are you sure?",
+    if (m_services.showMessage(this, "WARNING: This operation cannot be undone! Are you sure?",
                           velk::kAppTitle,
                           velk::MB_ICONQUESTION | velk::MB_YESNO | velk::MB_DEFBUTTON2)
         != velk::IDYES)
         return;
     const auto found = findSelectedKey();
     if (found == m_keyStore.end()) {
-        velk::showMessage(this, "Error in keys table.", kWindowCaption, velk::MB_ICONERROR);
+        m_services.showMessage(this, "Error in keys table.", kWindowCaption, velk::MB_ICONERROR);
         return;
     }
     velk::eraseKey(m_keyStore, found);
@@ -678,11 +675,11 @@ void TKManag_Form::Rem_ButtClick()
 void TKManag_Form::Browse_KFileClick()
 {
     if (const auto chosen =
-            velk::fileDialogService().saveFile(this, "Keys storage file", std::string()))
+            m_services.dialogs->saveFile(this, "Keys storage file", std::string()))
         Keys_Path->setText(QString::fromStdString(*chosen));
 }
 
-void TKManag_Form::Help_ButtClick() { velk::OpenHelpPage(velk::kHelpChoosePage, this); }
+void TKManag_Form::Help_ButtClick() { velk::OpenHelpPage(m_services.helpPage(), velk::kHelpChoosePage, this); }
 
 void TKManag_Form::KeyListSelectItem() { setChoiceEnabled(true); }
 

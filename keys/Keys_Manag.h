@@ -4,6 +4,7 @@
 #include "keystore/KeyStore.h"
 #include "keystore/KeysMerge.h"
 #include "platform/secure/SecureObject.h"
+#include "session/Services.h"
 
 #include <string>
 #include <vector>
@@ -31,7 +32,8 @@ class TNewKeyDlg2;
 class TKManag_Form : public QDialog {
     Q_OBJECT
 public:
-    explicit TKManag_Form(QWidget* parent = nullptr);
+    /// Asks and reports through `services`.
+    explicit TKManag_Form(const velk::Services& services, QWidget* parent = nullptr);
     ~TKManag_Form() override;
 
     /// What the next showing starts from; the counter also serves the window while shown.
@@ -99,6 +101,7 @@ private:
     /// identifier `renumbered` gives it; false (nothing selected) when none is.
     bool selectKey(const velk::KeyRecord& key, const std::vector<velk::RenumberedKey>& renumbered);
 
+    velk::Services m_services;
     velk::KeyStore m_keyStore;
     bool m_keyStoreModified = false;
     // The keys file's records as last read or saved here, and that file's

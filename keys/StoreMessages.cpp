@@ -1,44 +1,42 @@
 #include "StoreMessages.h"
 
-#include "platform/ui/Cursor.h"
-#include "platform/ui/MessageBox.h"
-
 namespace velk {
 
-bool reportKeysFileCorruption(QWidget* owner, KeysFileOutcome outcome, const std::string& path)
+bool reportKeysFileCorruption(MessageBoxService& messages, QWidget* owner, KeysFileOutcome outcome,
+                              const std::string& path)
 {
     const std::string text = keysFileCorruptionText(outcome, path);
     if (text.empty())
         return false;
-    showMessage(owner, text, kAppTitle, MB_ICONERROR);
+    messages.show(owner, text, kAppTitle, MB_ICONERROR);
     return true;
 }
 
-ConfigLoadResult LoadConfigShowingProblems(ConfigRecord& record, QWidget* owner)
+ConfigLoadResult LoadConfigShowingProblems(Session& session, QWidget* owner)
 {
-    ConfigLoadResult result = ReadConfigRecord(record);
+    ConfigLoadResult result = ReadConfigRecord(session);
     if (result.namesKey) {
-        setBusyCursor();
-        FindCurrentKey(record.CurrentKeyId, result);
-        setNormalCursor();
+        session.services.setBusyCursor();
+        FindCurrentKey(session, result);
+        session.services.setNormalCursor();
     }
     if (const std::string problem = configLoadProblemText(result); !problem.empty())
-        showMessage(owner, problem, kAppTitle, MB_ICONERROR);
+        session.services.showMessage(owner, problem, kAppTitle, MB_ICONERROR);
     return result;
 }
 
-bool SaveConfigShowingError(const ConfigRecord& record, QWidget* owner)
+bool SaveConfigShowingError(Session& session, QWidget* owner)
 {
-    if (SaveConfig(record))
+    if (SaveConfig(session))
         return true;
-    showMessage(owner, kConfigSaveErrorText, kAppTitle, MB_ICONERROR);
+    session.services.showMessage(owner, kConfigSaveErrorText, kAppTitle, MB_ICONERROR);
     return false;
 }
 
-void SaveConfigOnExitShowingError(const ConfigRecord& record, QWidget* owner)
+void SaveConfigOnExitShowingError(Session& session, QWidget* owner)
 {
-    if (!SaveConfigOnExit(record))
-        showMessage(owner, kConfigSaveErrorText, kAppTitle, MB_ICONERROR);
+    if (!SaveConfigOnExit(session))
+        session.services.showMessage(owner, kConfigSaveErrorText, kAppTitle, MB_ICONERROR);
 }
 
 } // namespace velk

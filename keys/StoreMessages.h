@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/Config.h"
+#include "session/Session.h"
 #include "keystore/KeysFile.h"
 
 #include <string>
@@ -15,18 +16,19 @@ namespace velk {
 
 /// Shows the corruption message for TooShort and LengthMismatch (error icon,
 /// caption "VELK"); returns whether one was shown.
-bool reportKeysFileCorruption(QWidget* owner, KeysFileOutcome outcome, const std::string& path);
+bool reportKeysFileCorruption(MessageBoxService& messages, QWidget* owner, KeysFileOutcome outcome,
+                              const std::string& path);
 
-/// LoadConfig with the hourglass while the current key is looked up, then its
-/// problem, if any, in an error box owned by `owner` (none in the main program at
-/// start).
-ConfigLoadResult LoadConfigShowingProblems(ConfigRecord& record, QWidget* owner);
+/// LoadConfig of the session with the hourglass while the current key is looked
+/// up, then its problem, if any, in an error box owned by `owner` (none in the
+/// main program at start). On the window thread.
+ConfigLoadResult LoadConfigShowingProblems(Session& session, QWidget* owner);
 
 /// SaveConfig; a record that could not be stored shows the save error owned by
 /// `owner`. Returns whether the record was stored.
-bool SaveConfigShowingError(const ConfigRecord& record, QWidget* owner);
+bool SaveConfigShowingError(Session& session, QWidget* owner);
 
 /// SaveConfigOnExit; a write that was tried and failed shows the save error.
-void SaveConfigOnExitShowingError(const ConfigRecord& record, QWidget* owner);
+void SaveConfigOnExitShowingError(Session& session, QWidget* owner);
 
 } // namespace velk

@@ -55,9 +55,10 @@ QLabel* makeLabel(const char* name, QWidget* parent)
 
 } // namespace
 
-TProgressDlg::TProgressDlg(Variant variant, QWidget* parent)
+TProgressDlg::TProgressDlg(Variant variant, velk::Session& session, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowStaysOnTopHint)
+    , m_session(session)
 {
     setObjectName("ProgressDlg");
     setWindowTitle(kCaption);
@@ -176,10 +177,10 @@ void TProgressDlg::OKBtnClick()
 
 void TProgressDlg::CancelBtnClick()
 {
-    if (velk::showMessage(CancelBtn, kAbortQuestion, "VELK",
+    if (m_session.services.showMessage(CancelBtn, kAbortQuestion, "VELK",
                           velk::MB_ICONQUESTION | velk::MB_YESNO) != velk::IDYES)
         return;
-    velk::AbortRequested = true;
+    m_session.progress.AbortRequested = true;
     QDialog::hide();
 }
 
@@ -195,7 +196,7 @@ std::int64_t TProgressDlg::now() const
 
 void TProgressDlg::ProgressTimerTimer()
 {
-    velk::countElapsedSecond();
+    m_session.progress.countElapsedSecond();
     // Until some work is done there is nothing to tell the time by: the label
     // stays "Undefined." rather than promise 00:00:00.
     if (const auto remaining = m_estimate.remainingSeconds(now()))
@@ -240,8 +241,8 @@ void TProgressDlg::showFileCount(std::size_t number, std::size_t count)
 
 void TProgressDlg::FormMouseMove()
 {
-    if (velk::ProgressBusy)
-        velk::setBusyCursor();
+    if (m_session.progress.ProgressBusy)
+        m_session.services.setBusyCursor();
 }
 
 void TProgressDlg::ProgressBarMouseMove() { FormMouseMove(); }
@@ -251,13 +252,13 @@ void TProgressDlg::OKBtnMouseMove() { FormMouseMove(); }
 
 void TProgressDlg::FileMouseMove()
 {
-    if (velk::ProgressBusy)
-        velk::setNormalCursor();
+    if (m_session.progress.ProgressBusy)
+        m_session.services.setNormalCursor();
 }
 
 void TProgressDlg::CancelBtnMouseMove()
 {
-    velk::setNormalCursor();
+    m_session.services.setNormalCursor();
 }
 
 void TProgressDlg::startFile(const std::string& path, bool keepOkButton)

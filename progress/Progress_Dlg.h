@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/progress/ProgressTarget.h"
+#include "session/Session.h"
 #include "progress/ProgressEstimate.h"
 
 #include <QDialog>
@@ -15,12 +16,12 @@ class QTimer;
 
 /// The progress window: path, percentage and bar, remaining-time estimate, OK and
 /// Cancel. It does no work; the per-file procedures drive it through
-/// velk::ProgressTarget and the shared state of ProgressState.h.
+/// velk::ProgressTarget and the session's progress state (ProgressState.h).
 ///
 /// Wiring in the main program (one instance, created hidden at start-up):
-///   ProgressDlg = new TProgressDlg(TProgressDlg::Variant::MainProgram);
+///   ProgressDlg = new TProgressDlg(TProgressDlg::Variant::MainProgram, session);
 ///   ProgressDlg->attachProgressTimer(mainWindow->progressTimer()); // its ProgressTimer
-///   velk::setProgressTarget(ProgressDlg);
+///   session.services.display = ProgressDlg;
 /// (each command's FileBatch takes its number of files and the wipe's message
 /// owner), and a visible window means an operation is running or awaits OK: refuse to start
 /// another. In the shell extension a new Variant::ShellExtension window per
@@ -33,7 +34,9 @@ public:
         ShellExtension, ///< own ProgressTimer; OK and Cancel 48 pixels further right
     };
 
-    explicit TProgressDlg(Variant variant, QWidget* parent = nullptr);
+    /// Reads and writes the progress state of `session` and asks through its
+    /// services; the session must outlive the window.
+    TProgressDlg(Variant variant, velk::Session& session, QWidget* parent = nullptr);
 
     /// Uses `timer` (owned by the caller, interval 1000 ms) as ProgressTimer: the
     /// procedures start and stop it, and its ticks run ProgressTimerTimer.
@@ -102,6 +105,7 @@ private:
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     QTimer* m_timer = nullptr;
+    velk::Session& m_session;
     QString m_path;
     velk::ProgressEstimate m_estimate;
     QElapsedTimer m_monotonic;

@@ -143,7 +143,6 @@ void prepareApplication()
 {
     QApplication::setDesktopFileName(QStringLiteral("velk"));
     QApplication::setWindowIcon(velk::applicationIcon());
-    velk::installQtServices();
     velk::installVisibleFocusStyle();
 }
 
@@ -152,7 +151,7 @@ void prepareApplication()
 void warnUser(const std::string& text)
 {
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        velk::showMessage(nullptr, text, velk::kAppTitle, velk::MB_ICONWARNING);
+        velk::qtServices().messages.show(nullptr, text, velk::kAppTitle, velk::MB_ICONWARNING);
 }
 
 int invokeEntry(int argc, char** argv, const std::string& text,

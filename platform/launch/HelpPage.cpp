@@ -30,31 +30,32 @@ std::string findHelpPage(const std::string& programFolder, const std::string& pa
     return {};
 }
 
-void OpenHelpPageFrom(const std::string& programFolder, const std::string& page, QWidget* owner)
+void OpenHelpPageFrom(const HelpPageServices& services, const std::string& programFolder,
+                      const std::string& page, QWidget* owner)
 {
     const std::string path = findHelpPage(programFolder, page);
     // Without a web browser the desktop would show the page as source, if at all.
-    if (!path.empty() && helpViewer() && !launchService().hasWebBrowserForHtml()) {
-        helpViewer()->showPage(path, owner);
+    if (!path.empty() && services.viewer && !services.launcher.hasWebBrowserForHtml()) {
+        services.viewer->showPage(path, owner);
         return;
     }
     LaunchResult launched;
     if (!path.empty())
-        launched = launchService().launchDocument(path);
+        launched = services.launcher.launchDocument(path);
     if (launched.status != LaunchStatus::Ok) {
-        showMessage(owner,
+        services.messages.show(owner,
                     "ERROR: Cannot find help file or no html viewer defined. Try installing Web "
                     "Browser.",
                     kAppTitle, MB_ICONERROR);
         return;
     }
     if (launched.pid)
-        launchService().waitForProcess(*launched.pid);
+        services.launcher.waitForProcess(*launched.pid);
 }
 
-void OpenHelpPage(const std::string& page, QWidget* owner)
+void OpenHelpPage(const HelpPageServices& services, const std::string& page, QWidget* owner)
 {
-    OpenHelpPageFrom(programFolder(), page, owner);
+    OpenHelpPageFrom(services, programFolder(), page, owner);
 }
 
 } // namespace velk

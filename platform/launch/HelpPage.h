@@ -6,6 +6,18 @@ class QWidget;
 
 namespace velk {
 
+class HelpViewer;
+class LaunchService;
+class MessageBoxService;
+
+/// What opening a help page calls on: the desktop's launcher, the message box of
+/// its error, and the program's own viewer (null for programs without windows).
+struct HelpPageServices {
+    LaunchService& launcher;
+    MessageBoxService& messages;
+    HelpViewer* viewer = nullptr;
+};
+
 /// The page opened from the main window's Help.
 inline constexpr const char* kHelpIndexPage = "help/index.htm";
 /// The page opened from the keys window's Help.
@@ -20,13 +32,14 @@ std::string findHelpPage(const std::string& programFolder, const std::string& pa
 /// desktop's viewer for it and waits, without processing events, until a viewer
 /// started for it has ended. Shows the help error, owned by `owner`, when no page
 /// or no viewer is found.
-void OpenHelpPage(const std::string& page, QWidget* owner);
+void OpenHelpPage(const HelpPageServices& services, const std::string& page, QWidget* owner);
 
 /// The same for the help folder of a program elsewhere (the shell extension looks
 /// beside its own module).
 ///
-/// Both show a found page in the installed HelpViewer instead when the desktop has
+/// Both show a found page in the program's HelpViewer instead when the desktop has
 /// no web browser for HTML.
-void OpenHelpPageFrom(const std::string& programFolder, const std::string& page, QWidget* owner);
+void OpenHelpPageFrom(const HelpPageServices& services, const std::string& programFolder,
+                      const std::string& page, QWidget* owner);
 
 } // namespace velk

@@ -22,7 +22,7 @@ struct LaunchResult {
 };
 
 /// Opening documents and links with the programs the desktop associates with them.
-/// The real implementation uses GIO; tests install a scripted one.
+/// The real implementation uses GIO; tests pass a scripted one.
 class LaunchService {
 public:
     virtual ~LaunchService() = default;
@@ -48,13 +48,7 @@ public:
     virtual bool hasWebBrowserForHtml() { return true; }
 };
 
-/// Installs the service used from now on; null restores the GIO implementation.
-void setLaunchService(LaunchService* service);
-
-/// The service in use.
-LaunchService& launchService();
-
-/// The GIO implementation, whatever service is installed.
+/// The GIO implementation.
 LaunchService& gioLaunchService();
 
 } // namespace velk

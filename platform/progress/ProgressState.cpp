@@ -5,11 +5,6 @@
 
 namespace velk {
 
-std::atomic<bool> ProgressBusy{false};
-std::atomic<bool> AbortRequested{false};
-std::atomic<std::uint32_t> ElapsedSeconds{0};
-std::atomic<std::uint32_t> RemainingSeconds{0};
-
 namespace {
 
 std::uint32_t saturate(unsigned __int128 value)
@@ -48,11 +43,6 @@ std::uint32_t estimateWipeRemainingSeconds(std::uint32_t elapsed, unsigned pass)
 unsigned wipePercent(unsigned pass)
 {
     return pass * 100u / kWipePasses;
-}
-
-void countElapsedSecond()
-{
-    ++ElapsedSeconds;
 }
 
 std::string remainingTimeText(std::uint32_t seconds)

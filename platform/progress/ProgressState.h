@@ -6,19 +6,23 @@
 
 namespace velk {
 
-/// Shared progress state of the running per-file operation: the engine writes it
+/// The progress state of one program's per-file operations: the engine writes it
 /// on the thread of the work, the progress window and its timer read it on the
-/// window thread.
+/// window thread. Each program's session holds one.
+struct ProgressState {
+    /// A per-file operation is running.
+    std::atomic<bool> ProgressBusy{false};
+    /// The user confirmed Cancel; the running encryption or decryption stops at
+    /// its next report of bytes done.
+    std::atomic<bool> AbortRequested{false};
+    /// Whole seconds since the operation started, counted by the timer ticks.
+    std::atomic<std::uint32_t> ElapsedSeconds{0};
+    /// The latest estimate of the seconds still needed.
+    std::atomic<std::uint32_t> RemainingSeconds{0};
 
-/// A per-file operation is running.
-extern std::atomic<bool> ProgressBusy;
-/// The user confirmed Cancel; the running encryption or decryption stops at its
-/// next report of bytes done.
-extern std::atomic<bool> AbortRequested;
-/// Whole seconds since the operation started, counted by the timer ticks.
-extern std::atomic<std::uint32_t> ElapsedSeconds;
-/// The latest estimate of the seconds still needed.
-extern std::atomic<std::uint32_t> RemainingSeconds;
+    /// One timer tick: adds a second to ElapsedSeconds.
+    void countElapsedSecond() { ++ElapsedSeconds; }
+};
 
 /// Estimate after `done` of `total` bytes: elapsed × total ÷ done − elapsed, with an
 /// intermediate wide enough for any 64-bit size; unchanged rate assumed. 0 while
@@ -38,9 +42,6 @@ std::uint32_t estimateWipeRemainingSeconds(std::uint32_t elapsed, unsigned pass)
 
 /// Wipe percentage before pass `pass`: pass × 100 ÷ 35.
 unsigned wipePercent(unsigned pass);
-
-/// One timer tick: adds a second to ElapsedSeconds.
-void countElapsedSecond();
 
 /// "Estimated remaining time: HH:MM:SS" for an estimate in seconds (hours are not
 /// wrapped at 24).

@@ -14,34 +14,12 @@ public:
     void hideDisplay() override {}
 };
 
-SilentProgress g_silent;
-ProgressTarget* g_target = &g_silent;
-thread_local ProgressTarget* t_threadTarget = nullptr;
-
 } // namespace
-
-void setProgressTarget(ProgressTarget* target)
-{
-    g_target = target ? target : &g_silent;
-}
-
-void setThreadProgressTarget(ProgressTarget* target)
-{
-    t_threadTarget = target;
-}
-
-ProgressTarget& progressTarget()
-{
-    return t_threadTarget ? *t_threadTarget : *g_target;
-}
-
-} // namespace velk
-
-namespace velk {
 
 ProgressTarget& silentProgressTarget()
 {
-    return g_silent;
+    static SilentProgress silent;
+    return silent;
 }
 
 } // namespace velk

@@ -11,7 +11,7 @@ namespace velk {
 /// the shared state of ProgressState.h; a target only shows. The calls come from
 /// the thread the work runs on: the windows hand the engine a target that carries
 /// them over to the window thread (QueuedProgressTarget.h); the command line and
-/// the tests install their own; with none installed nothing is shown.
+/// the tests pass their own; with none nothing is shown.
 class ProgressTarget {
 public:
     virtual ~ProgressTarget() = default;
@@ -43,17 +43,6 @@ public:
     /// The command's file `number` (from 1) of `count` is about to start.
     virtual void showFileCount(std::size_t number, std::size_t count) { (void)number, (void)count; }
 };
-
-/// Installs the target used from now on; null restores the silent default.
-void setProgressTarget(ProgressTarget* target);
-
-/// Makes progressTarget() on the calling thread return `target` instead of the
-/// installed one (null: the installed one again): a thread of work reaches the
-/// window thread's display through it.
-void setThreadProgressTarget(ProgressTarget* target);
-
-/// The target in use on the calling thread.
-ProgressTarget& progressTarget();
 
 /// A target that shows nothing.
 ProgressTarget& silentProgressTarget();

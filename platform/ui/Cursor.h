@@ -11,13 +11,7 @@ public:
     virtual void setNormal() = 0;
 };
 
-/// Installs the service used from now on; null restores the no-op default.
-void setCursorService(CursorService* service);
-CursorService& cursorService();
-
-/// Shows the hourglass cursor.
-void setBusyCursor();
-/// Shows the normal arrow again.
-void setNormalCursor();
+/// A cursor that never changes, for programs without windows.
+CursorService& unchangingCursor();
 
 } // namespace velk

@@ -15,12 +15,12 @@ public:
     }
 };
 
-CancellingDialogs g_cancel;
-FileDialogService* g_dialogs = &g_cancel;
-
 } // namespace
 
-void setFileDialogService(FileDialogService* service) { g_dialogs = service ? service : &g_cancel; }
-FileDialogService& fileDialogService() { return *g_dialogs; }
+FileDialogService& cancellingFileDialogs()
+{
+    static CancellingDialogs dialogs;
+    return dialogs;
+}
 
 } // namespace velk

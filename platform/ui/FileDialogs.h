@@ -22,9 +22,7 @@ public:
                                                 const std::string& filter) = 0;
 };
 
-/// Installs the service used from now on; null restores the default, which
-/// cancels every dialog (for runs without a display).
-void setFileDialogService(FileDialogService* service);
-FileDialogService& fileDialogService();
+/// Dialogs that are cancelled at once, for programs without a display.
+FileDialogService& cancellingFileDialogs();
 
 } // namespace velk

@@ -16,10 +16,4 @@ public:
     virtual void showPage(const std::string& path, QWidget* owner) = 0;
 };
 
-/// Installs the viewer used from now on; null means none (programs without windows).
-void setHelpViewer(HelpViewer* viewer);
-
-/// The viewer in use, or null.
-HelpViewer* helpViewer();
-
 } // namespace velk

@@ -15,32 +15,12 @@ public:
     }
 };
 
-ConsoleMessageBox g_console;
-MessageBoxService* g_service = &g_console;
-thread_local MessageBoxService* t_threadService = nullptr;
-
 } // namespace
 
-void setMessageBoxService(MessageBoxService* service)
+MessageBoxService& consoleMessageBox()
 {
-    g_service = service ? service : &g_console;
-}
-
-MessageBoxService& messageBoxService()
-{
-    return *g_service;
-}
-
-void setThreadMessageBoxService(MessageBoxService* service)
-{
-    t_threadService = service;
-}
-
-int showMessage(QWidget* owner, const std::string& text, const std::string& caption,
-                unsigned style)
-{
-    MessageBoxService& service = t_threadService ? *t_threadService : *g_service;
-    return service.show(owner, text, caption, style);
+    static ConsoleMessageBox console;
+    return console;
 }
 
 } // namespace velk

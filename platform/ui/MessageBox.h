@@ -36,21 +36,9 @@ public:
                      unsigned style) = 0;
 };
 
-/// Installs the service used from now on; null restores the console fallback,
-/// which prints to standard error and answers every question No.
-void setMessageBoxService(MessageBoxService* service);
-
-/// The service in use.
-MessageBoxService& messageBoxService();
-
-/// Makes showMessage() on the calling thread use `service` instead of the
-/// installed one (null: the installed one again): a thread of work hands its
-/// messages to the window thread this way.
-void setThreadMessageBoxService(MessageBoxService* service);
-
-/// Shows a message through the calling thread's service, else the installed one.
-int showMessage(QWidget* owner, const std::string& text, const std::string& caption,
-                unsigned style);
+/// The fallback of programs without windows: prints to standard error and
+/// answers every question No.
+MessageBoxService& consoleMessageBox();
 
 /// The application title, caption of most messages.
 inline constexpr const char* kAppTitle = "VELK";

@@ -198,16 +198,13 @@ public:
 
 } // namespace
 
-void installQtServices()
+QtServiceSet qtServices()
 {
     static QtMessageBox boxes;
     static QtFileDialogs dialogs;
     static QtCursor cursor;
     static QtHelpViewer help;
-    setMessageBoxService(&boxes);
-    setFileDialogService(&dialogs);
-    setCursorService(&cursor);
-    setHelpViewer(&help);
+    return {boxes, dialogs, cursor, help};
 }
 
 } // namespace velk

@@ -2,8 +2,21 @@
 
 namespace velk {
 
-/// Installs the Qt implementations of the message-box, file-dialog, cursor and
-/// help-viewer services. Needs a QApplication.
-void installQtServices();
+class CursorService;
+class FileDialogService;
+class HelpViewer;
+class MessageBoxService;
+
+/// The Qt implementations of the window services, one each for the process.
+/// Needs a QApplication before the first use.
+struct QtServiceSet {
+    MessageBoxService& messages;
+    FileDialogService& dialogs;
+    CursorService& cursor;
+    HelpViewer& help;
+};
+
+/// The Qt services, made on the first call.
+QtServiceSet qtServices();
 
 } // namespace velk

@@ -78,7 +78,7 @@ protected:
             setFieldText(record.CurrentKeysPath, sizeof record.CurrentKeysPath,
                          currentKeysFile.empty() ? keysFile : currentKeysFile);
         record.FilesEncrypted = 7;
-        SaveConfig(record);
+        WriteConfigRecord(record);
     }
 
     /// A keys file with the keys 0x01 (DES) and 0x1a (3DES), stored as the default.

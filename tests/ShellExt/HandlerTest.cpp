@@ -304,8 +304,8 @@ namespace {
 // A viewer that notes what it saw of the copy and stays or ends at once.
 class RecordingViewer final : public LaunchService {
 public:
-    RecordingViewer() { setLaunchService(this); }
-    ~RecordingViewer() override { setLaunchService(nullptr); }
+    RecordingViewer() { routeLauncher(this); }
+    ~RecordingViewer() override { routeLauncher(nullptr); }
 
     LaunchResult launchDocument(const std::string& path) override
     {

@@ -1,6 +1,7 @@
 #include "batch/FileBatch.h"
 #include "platform/progress/ProgressTarget.h"
 #include "tests/support/ScopedGlobals.h"
+#include "tests/support/TestServices.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ protected:
         FileJob job;
         job.abort = {&m_cancel, &stopArrived};
         job.display = &counts;
-        FileBatch batch(job);
+        FileBatch batch(job, testServices());
         std::map<std::string, Script> scripts(files.begin(), files.end());
         std::vector<std::string> paths;
         for (const auto& [path, script] : files)

@@ -3,7 +3,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/keystore/KeysFileFixtures.h"
 #include "tests/platform/registry/DatabaseTroubles.h"
-#include "tests/support/ScopedSettings.h"
+#include "tests/support/TestSession.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,6 @@ protected:
     }
 
     ScopedEnvironment m_configHome{"XDG_CONFIG_HOME", makeTempFolder("config")};
-    ScopedSettings m_settings;
     ScriptedMessageBox m_boxes;
     RecordingCursor m_cursor;
 };
@@ -62,16 +61,17 @@ bool sameRecord(const ConfigRecord& a, const ConfigRecord& b)
 
 TEST_F(ConfigTest, FirstStartUsesTheDefaultsSilently)
 {
-    ConfigRecord r;
+    SettingsState state;
+    ConfigRecord& r = state.Config;
     std::memset(&r, 0x5A, sizeof r);
-    const ConfigLoadResult result = LoadConfig(r);
+    const ConfigLoadResult result = LoadConfig(state);
     EXPECT_EQ(result.outcome, ConfigLoadOutcome::FirstStart);
     EXPECT_EQ(configLoadProblemText(result), "");
     EXPECT_TRUE(sameRecord(r, defaultConfigRecord()));
     EXPECT_EQ(r.DefaultAlgorithm, 1);
     EXPECT_STREQ(r.DefaultKeysPath, "~/keys.velk");
     EXPECT_STREQ(r.CurrentKeysPath, "~/keys.velk");
-    EXPECT_FALSE(CurrentKeyValid);
+    EXPECT_FALSE(state.CurrentKeyValid);
 }
 
 TEST_F(ConfigTest, OnlyAValueOfExactly532BytesIsAccepted)
@@ -80,10 +80,10 @@ TEST_F(ConfigTest, OnlyAValueOfExactly532BytesIsAccepted)
         SCOPED_TRACE(size);
         std::string bytes(size, '\x11');
         storeValue(bytes.data(), static_cast<reg::DWORD>(bytes.size()));
-        ConfigRecord r;
-        const ConfigLoadResult result = LoadConfig(r);
+        SettingsState state;
+        const ConfigLoadResult result = LoadConfig(state);
         EXPECT_EQ(result.outcome, ConfigLoadOutcome::Corrupted);
-        EXPECT_TRUE(sameRecord(r, defaultConfigRecord()));
+        EXPECT_TRUE(sameRecord(state.Config, defaultConfigRecord()));
         EXPECT_EQ(configLoadProblemText(result),
                   "ERROR: Configuration file corrupted. Please re-save options from the OPTION MENU.");
     }
@@ -97,17 +97,17 @@ TEST_F(ConfigTest, SaveThenLoadFindsTheCurrentKey)
     ConfigRecord saved = recordNaming(5, keys);
     saved.KeyIdCounter = 26;
     saved.FilesEncrypted = 3;
-    ASSERT_TRUE(SaveConfig(saved));
+    ASSERT_TRUE(WriteConfigRecord(saved));
 
-    ConfigRecord loaded;
+    SettingsState loaded;
     const ConfigLoadResult result = LoadConfig(loaded);
     EXPECT_EQ(result.outcome, ConfigLoadOutcome::Loaded);
     EXPECT_EQ(result.keyLookup, KeysFileOutcome::Found);
     EXPECT_EQ(configLoadProblemText(result), "");
-    EXPECT_TRUE(sameRecord(loaded, saved));
-    ASSERT_TRUE(CurrentKeyValid);
-    EXPECT_EQ(CurrentKey.KeyId, 5u);
-    EXPECT_EQ(fieldText(CurrentKey.Comment, sizeof CurrentKey.Comment), "first five");
+    EXPECT_TRUE(sameRecord(loaded.Config, saved));
+    ASSERT_TRUE(loaded.CurrentKeyValid);
+    EXPECT_EQ(loaded.CurrentKey.KeyId, 5u);
+    EXPECT_EQ(fieldText(loaded.CurrentKey.Comment, sizeof loaded.CurrentKey.Comment), "first five");
 }
 
 TEST_F(ConfigTest, KeyLookupOutcomes)
@@ -137,14 +137,14 @@ TEST_F(ConfigTest, KeyLookupOutcomes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const ConfigRecord stored = recordNaming(c.id, c.path);
-        ASSERT_TRUE(SaveConfig(stored));
-        ConfigRecord loaded;
+        ASSERT_TRUE(WriteConfigRecord(stored));
+        SettingsState loaded;
         const ConfigLoadResult result = LoadConfig(loaded);
         EXPECT_EQ(result.outcome, ConfigLoadOutcome::Loaded);
         EXPECT_EQ(result.keyLookup, c.lookup);
         EXPECT_EQ(configLoadProblemText(result), c.message);
-        EXPECT_FALSE(CurrentKeyValid);
-        EXPECT_TRUE(sameRecord(loaded, stored)) << "the record survives a key that cannot be had";
+        EXPECT_FALSE(loaded.CurrentKeyValid);
+        EXPECT_TRUE(sameRecord(loaded.Config, stored)) << "the record survives a key that cannot be had";
     }
     alarm(0);
 }
@@ -179,20 +179,20 @@ TEST_F(ConfigTest, AnUnreadableDatabaseIsNamedAndItsSettingsAreNotOverwritten)
         const auto trouble = c.spoil();
         const std::string before = readFile(reg::registryDatabasePath());
 
-        ConfigRecord loaded;
+        SettingsState loaded;
         const ConfigLoadResult result = LoadConfig(loaded);
         EXPECT_EQ(result.outcome, ConfigLoadOutcome::Unreadable);
         EXPECT_EQ(result.registryError, c.error);
         const std::string problem = configLoadProblemText(result);
         EXPECT_NE(problem.find(reg::registryErrorText(c.error)), std::string::npos) << problem;
         EXPECT_NE(problem.find(reg::registryDatabasePath()), std::string::npos);
-        EXPECT_TRUE(sameRecord(loaded, defaultConfigRecord()));
-        EXPECT_TRUE(configUnreadableAtStart());
+        EXPECT_TRUE(sameRecord(loaded.Config, defaultConfigRecord()));
+        EXPECT_TRUE(loaded.unreadableAtStart);
 
         EXPECT_TRUE(SaveConfigOnExit(loaded)) << "nothing is tried, so nothing fails";
         EXPECT_EQ(readFile(reg::registryDatabasePath()), before);
 
-        noteKeyChosen();
+        useChosenKey(loaded, makeKey(5), "/nowhere/keys.velk");
         EXPECT_FALSE(SaveConfigOnExit(loaded));
     }
     EXPECT_EQ(std::string(kConfigSaveErrorText),
@@ -206,21 +206,21 @@ TEST_F(ConfigTest, SettingsOutliveABusyStart)
 {
     ConfigRecord stored = recordNaming(5, "/nowhere/keys.velk");
     stored.KeyIdCounter = 42;
-    ASSERT_TRUE(SaveConfig(stored));
-    ConfigRecord loaded;
+    ASSERT_TRUE(WriteConfigRecord(stored));
+    SettingsState loaded;
     {
         DatabaseHolder other;
         EXPECT_EQ(LoadConfig(loaded).outcome, ConfigLoadOutcome::Unreadable);
         EXPECT_TRUE(SaveConfigOnExit(loaded));
     }
     EXPECT_EQ(LoadConfig(loaded).outcome, ConfigLoadOutcome::Loaded);
-    EXPECT_TRUE(sameRecord(loaded, stored));
-    EXPECT_FALSE(configUnreadableAtStart());
-    loaded.FilesEncrypted = 3;
+    EXPECT_TRUE(sameRecord(loaded.Config, stored));
+    EXPECT_FALSE(loaded.unreadableAtStart);
+    loaded.Config.FilesEncrypted = 3;
     EXPECT_TRUE(SaveConfigOnExit(loaded));
-    ConfigRecord again;
+    SettingsState again;
     LoadConfig(again);
-    EXPECT_EQ(again.FilesEncrypted, 3u);
+    EXPECT_EQ(again.Config.FilesEncrypted, 3u);
 }
 
 // A database the user may read but not write still gives the stored settings;
@@ -229,7 +229,7 @@ TEST_F(ConfigTest, AReadOnlyDatabaseIsReadAndItsSaveFails)
 {
     ConfigRecord stored = recordNaming(5, "/nowhere/keys.velk");
     stored.KeyIdCounter = 42;
-    ASSERT_TRUE(SaveConfig(stored));
+    ASSERT_TRUE(WriteConfigRecord(stored));
     const std::string path = reg::registryDatabasePath();
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     giveToUnprivileged(path, false);
@@ -238,9 +238,9 @@ TEST_F(ConfigTest, AReadOnlyDatabaseIsReadAndItsSaveFails)
     ASSERT_EQ(chmod(std::getenv("XDG_CONFIG_HOME"), 0755), 0);
 
     EXPECT_TRUE(runUnprivileged([&] {
-        ConfigRecord loaded;
+        SettingsState loaded;
         const bool read = LoadConfig(loaded).outcome == ConfigLoadOutcome::Loaded
-                          && sameRecord(loaded, stored) && !configUnreadableAtStart();
+                          && sameRecord(loaded.Config, stored) && !loaded.unreadableAtStart;
         const bool refused = !SaveConfig(loaded);
         return read && refused;
     }));
@@ -251,7 +251,8 @@ TEST_F(ConfigTest, AnUnwritableRegistryFailsTheSave)
     const std::string blocker = makeTempFolder("blocked") + "file";
     writeFile(blocker, "not a folder");
     m_configHome.set(blocker);
-    EXPECT_FALSE(SaveConfig(defaultConfigRecord()));
+    SettingsState state;
+    EXPECT_FALSE(SaveConfig(state));
 }
 
 // The chosen key becomes the key in use and the record's current key, in memory.
@@ -259,14 +260,16 @@ TEST_F(ConfigTest, UsingAChosenKeyFillsTheCurrentKeyAndTheRecord)
 {
     KeyRecord chosen = makeKey(0x22, 1, "chosen");
     chosen.Algorithm = 0;
-    ASSERT_EQ(LoadConfig(Config).outcome, ConfigLoadOutcome::FirstStart);
-    useChosenKey(chosen, "~/other.velk");
-    EXPECT_EQ(std::memcmp(&CurrentKey, &chosen, sizeof chosen), 0);
-    EXPECT_TRUE(CurrentKeyValid);
-    EXPECT_EQ(Config.CurrentKeyId, 0x22u);
-    EXPECT_EQ(Config.CurrentAlgorithm, 0);
-    EXPECT_STREQ(Config.CurrentKeysPath, "~/other.velk");
-    EXPECT_STREQ(Config.DefaultKeysPath, "~/keys.velk") << "the default file stays";
+    SettingsState state;
+    ASSERT_EQ(LoadConfig(state).outcome, ConfigLoadOutcome::FirstStart);
+    useChosenKey(state, chosen, "~/other.velk");
+    EXPECT_EQ(std::memcmp(&state.CurrentKey, &chosen, sizeof chosen), 0);
+    EXPECT_TRUE(state.CurrentKeyValid);
+    EXPECT_EQ(state.Config.CurrentKeyId, 0x22u);
+    EXPECT_EQ(state.Config.CurrentAlgorithm, 0);
+    EXPECT_STREQ(state.Config.CurrentKeysPath, "~/other.velk");
+    EXPECT_STREQ(state.Config.DefaultKeysPath, "~/keys.velk") << "the default file stays";
+    EXPECT_TRUE(state.userWantsSave) << "a chosen key is worth saving";
 }
 
 TEST(ConfigRecordLayout, PathFieldsHoldAtMost255Bytes)

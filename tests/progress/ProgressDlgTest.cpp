@@ -6,7 +6,7 @@
 #include "tests/batch/CommandCalls.h"
 #include "platform/progress/ProgressState.h"
 #include "tests/support/ScopedGlobals.h"
-#include "tests/support/ScopedSettings.h"
+#include "tests/support/TestSession.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <QApplication>
@@ -79,11 +79,10 @@ protected:
         folder = makeTempFolder("progress");
         timer.setInterval(1000);
         dlg.attachProgressTimer(&timer);
-        setProgressTarget(&dlg);
-        CurrentKey.KeyId = 1;
-        CurrentKey.Algorithm = 1;
+        session.services.display = &dlg;
+        session.CurrentKey.KeyId = 1;
+        session.CurrentKey.Algorithm = 1;
     }
-    void TearDown() override { setProgressTarget(nullptr); }
 
     template <typename T>
     T* control(const char* name) { return dlg.findChild<T*>(name); }
@@ -91,13 +90,12 @@ protected:
     QPushButton* button(const char* name) { return control<QPushButton>(name); }
     int bar() { return control<QProgressBar>("ProgressBar")->value(); }
 
-    ScopedSettings settingsGuard; // the key made current goes with the test
-    ScopedProgressState progressAtRest;
+    TestSession session;
     std::string folder;
     ScriptedMessageBox boxes;
     RecordingCursor cursor;
     QTimer timer;
-    TProgressDlg dlg{TProgressDlg::Variant::MainProgram};
+    TProgressDlg dlg{TProgressDlg::Variant::MainProgram, session};
 };
 
 TEST_F(ProgressWindow, StartsHiddenWithItsControlsInTheirInitialState)
@@ -125,7 +123,7 @@ TEST_F(ProgressWindow, StartsHiddenWithItsControlsInTheirInitialState)
 
 TEST_F(ProgressWindow, ShellVariantOwnsItsTimerAndShiftsTheButtons)
 {
-    TProgressDlg shell(TProgressDlg::Variant::ShellExtension);
+    TProgressDlg shell(TProgressDlg::Variant::ShellExtension, session);
     QTimer* own = shell.findChild<QTimer*>("ProgressTimer");
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(shell.progressTimer(), own);
@@ -157,7 +155,7 @@ TEST_F(ProgressWindow, EstimateRateAndElapsedTimeFromTheFirstSecond)
     dlg.showBytes(9ull << 20, 100ull << 20); // 9 MiB of 100 at 1.0 s
     nowMs = 2000;
     dlg.ProgressTimerTimer();
-    EXPECT_EQ(ElapsedSeconds, 2u) << "the shared seconds are still counted";
+    EXPECT_EQ(session.progress.ElapsedSeconds, 2u) << "the shared seconds are still counted";
     EXPECT_EQ(text("ETA_Label"), "Estimated remaining time: 00:00:10");
     EXPECT_EQ(text("Rate_Label"), "Elapsed time: 00:00:02   Rate: 9.0 MiB/s");
 
@@ -257,12 +255,12 @@ TEST_F(ProgressWindow, ASingleFileEncryptionStaysCompletedUntilOk)
     bool sawWorkingState = false;
     HookedReads spy([&] {
         const bool working = dlg.isVisible() && button("CancelBtn")->isEnabled() &&
-                             !button("OKBtn")->isEnabled() && timer.isActive() && ProgressBusy &&
+                             !button("OKBtn")->isEnabled() && timer.isActive() && session.progress.ProgressBusy &&
                              text("File") == QString::fromStdString(path) &&
                              control<QLabel>("File")->toolTip() == QString::fromStdString(path);
         sawWorkingState = sawWorkingState || working;
     });
-    ASSERT_EQ(encryptAsCommand(path), 0);
+    ASSERT_EQ(encryptAsCommand(session, path), 0);
     EXPECT_TRUE(sawWorkingState);
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.windowTitle(), "Processing file... COMPLETED!");
@@ -273,7 +271,7 @@ TEST_F(ProgressWindow, ASingleFileEncryptionStaysCompletedUntilOk)
     EXPECT_TRUE(button("OKBtn")->isEnabled());
     EXPECT_FALSE(button("CancelBtn")->isEnabled());
     EXPECT_FALSE(timer.isActive());
-    EXPECT_FALSE(ProgressBusy);
+    EXPECT_FALSE(session.progress.ProgressBusy);
 
     QTest::mouseClick(button("OKBtn"), Qt::LeftButton);
     EXPECT_FALSE(dlg.isVisible());
@@ -284,7 +282,7 @@ TEST_F(ProgressWindow, WithSeveralFilesSelectedEachCompletionHidesTheWindow)
 {
     writeFile(folder + "one.txt", "some text");
     writeFile(folder + "two.txt", "more text");
-    FileBatch batch(sharedFileJob(), currentFileKey());
+    FileBatch batch(sessionFileJob(session, dlg), session.services, currentFileKey(session));
     batch.run({folder + "one.txt", folder + "two.txt"}, [&](const std::string& p) { return batch.encrypt(p); });
     ASSERT_EQ(batch.succeeded().size(), 2u);
     EXPECT_FALSE(dlg.isVisible());
@@ -295,7 +293,7 @@ TEST_F(ProgressWindow, CancelAsksAndOnlyYesAborts)
 {
     dlg.startFile("/x", false);
     dlg.beginProcessing(true);
-    ProgressBusy = true;
+    session.progress.ProgressBusy = true;
     boxes.answerNext(IDNO);
     QTest::mouseClick(button("CancelBtn"), Qt::LeftButton);
     ASSERT_EQ(boxes.shown.size(), 1u);
@@ -303,13 +301,13 @@ TEST_F(ProgressWindow, CancelAsksAndOnlyYesAborts)
     EXPECT_EQ(boxes.shown[0].caption, "VELK");
     EXPECT_EQ(boxes.shown[0].style, unsigned(MB_ICONQUESTION | MB_YESNO));
     EXPECT_EQ(boxes.shown[0].owner, button("CancelBtn"));
-    EXPECT_FALSE(AbortRequested);
+    EXPECT_FALSE(session.progress.AbortRequested);
     EXPECT_TRUE(dlg.isVisible());
 
     boxes.answerNext(IDYES);
     QTest::keyClick(&dlg, Qt::Key_Escape); // Escape is the Cancel button
     EXPECT_EQ(boxes.shown.size(), 2u);
-    EXPECT_TRUE(AbortRequested);
+    EXPECT_TRUE(session.progress.AbortRequested);
     EXPECT_FALSE(dlg.isVisible());
 }
 
@@ -328,13 +326,14 @@ TEST_F(ProgressWindow, CancelDuringEncryptionRemovesTheOutput)
     // As the windows run it: beside the window, which stays live for Cancel.
     int result = -1;
     BackgroundWork work;
-    work.start([&] { result = encryptAsCommand(path); });
+    work.start(session.services,
+               [&](const Services& services) { result = encryptAsCommand(session, path, services); });
     work.waitForEnd();
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(pressed);
     EXPECT_FALSE(fileExists(path + ".velf"));
     EXPECT_FALSE(dlg.isVisible());
-    EXPECT_FALSE(ProgressBusy);
+    EXPECT_FALSE(session.progress.ProgressBusy);
     EXPECT_FALSE(timer.isActive());
 }
 
@@ -358,7 +357,7 @@ TEST_F(ProgressWindow, WipeKeepsCancelDisabledAndEndsHidden)
         cancelEverEnabled |= button("CancelBtn")->isEnabled();
         okKept &= button("OKBtn")->isEnabled();
     });
-    ASSERT_EQ(wipeAsCommand(path), 0);
+    ASSERT_EQ(wipeAsCommand(session, path), 0);
     EXPECT_FALSE(cancelEverEnabled);
     EXPECT_TRUE(okKept);
     EXPECT_FALSE(dlg.isVisible());
@@ -369,7 +368,7 @@ TEST_F(ProgressWindow, WipeKeepsCancelDisabledAndEndsHidden)
 
 TEST_F(ProgressWindow, CursorFollowsTheBusyStateExceptOverCancel)
 {
-    ProgressBusy = false;
+    session.progress.ProgressBusy = false;
     dlg.FormMouseMove();
     dlg.ProgressBarMouseMove();
     dlg.FileMouseMove();
@@ -377,7 +376,7 @@ TEST_F(ProgressWindow, CursorFollowsTheBusyStateExceptOverCancel)
     dlg.CancelBtnMouseMove();
     EXPECT_EQ(cursor.log, std::vector<std::string>{"normal"});
 
-    ProgressBusy = true;
+    session.progress.ProgressBusy = true;
     cursor.log.clear();
     dlg.show();
     QTest::mouseMove(control<QLabel>("Percent_Label"), QPoint(5, 5));
@@ -397,7 +396,7 @@ TEST_F(ProgressWindow, RealMouseMovesWhileWorkingSetTheCursorOfTheControlUnderIt
 {
     dlg.startFile("/x", false);
     dlg.beginProcessing(true);
-    ProgressBusy = true;
+    session.progress.ProgressBusy = true;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     struct {
         const char* control; // null: the window's background

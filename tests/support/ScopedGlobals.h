@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/progress/ProgressState.h"
 #include "platform/signals/StopSignals.h"
 
 #include <atomic>
@@ -39,19 +38,6 @@ private:
 };
 
 template <class T> ScopedValue(std::atomic<T>&, T) -> ScopedValue<std::atomic<T>>;
-
-/// The shared progress variables (ProgressBusy, AbortRequested, ElapsedSeconds,
-/// RemainingSeconds) at rest from construction, and restored when it ends.
-class ScopedProgressState {
-public:
-    ScopedProgressState() = default;
-
-private:
-    ScopedValue<std::atomic<bool>> m_busy{ProgressBusy, false};
-    ScopedValue<std::atomic<bool>> m_abort{AbortRequested, false};
-    ScopedValue<std::atomic<std::uint32_t>> m_elapsed{ElapsedSeconds, 0};
-    ScopedValue<std::atomic<std::uint32_t>> m_remaining{RemainingSeconds, 0};
-};
 
 /// An arrived stop signal forgotten (and its handler back) when it ends.
 class ScopedStopRequest {

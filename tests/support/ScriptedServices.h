@@ -3,6 +3,7 @@
 #include "platform/ui/Cursor.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/TestServices.h"
 
 #include <deque>
 #include <functional>
@@ -28,8 +29,8 @@ struct ShownMessage {
 /// the application while the box would be open.
 class ScriptedMessageBox final : public MessageBoxService {
 public:
-    ScriptedMessageBox() { setMessageBoxService(this); }
-    ~ScriptedMessageBox() override { setMessageBoxService(nullptr); }
+    ScriptedMessageBox() { routeMessages(this); }
+    ~ScriptedMessageBox() override { routeMessages(nullptr); }
 
     int show(QWidget* owner, const std::string& text, const std::string& caption,
              unsigned style) override;
@@ -45,8 +46,8 @@ public:
 /// File dialogs answered from queues; an empty queue cancels.
 class ScriptedFileDialogs final : public FileDialogService {
 public:
-    ScriptedFileDialogs() { setFileDialogService(this); }
-    ~ScriptedFileDialogs() override { setFileDialogService(nullptr); }
+    ScriptedFileDialogs() { routeDialogs(this); }
+    ~ScriptedFileDialogs() override { routeDialogs(nullptr); }
 
     std::vector<std::string> openFiles(QWidget* owner, const std::string& title,
                                        const std::string& filter) override;
@@ -62,8 +63,8 @@ public:
 /// Remembers the cursor state and every change.
 class RecordingCursor final : public CursorService {
 public:
-    RecordingCursor() { setCursorService(this); }
-    ~RecordingCursor() override { setCursorService(nullptr); }
+    RecordingCursor() { routeCursor(this); }
+    ~RecordingCursor() override { routeCursor(nullptr); }
 
     void setBusy() override { busy = true; log.push_back("busy"); }
     void setNormal() override { busy = false; log.push_back("normal"); }

@@ -7,6 +7,7 @@
 #include "tests/keys/forms/ModalDriver.h"
 #include "tests/platform/launch/ScriptedLauncher.h"
 #include "tests/support/ScriptedServices.h"
+#include "tests/support/TestServices.h"
 
 #include <QApplication>
 #include <QImage>
@@ -29,7 +30,7 @@ TEST(AppAboutBoxTest, ProgramIconIsVelksPadlockDrawnAtItsOwnSize)
 {
     // As the program does once at start-up.
     QApplication::setWindowIcon(applicationIcon());
-    TAboutBox box;
+    TAboutBox box(*testServices().launcher);
     const QPixmap shown = box.findChild<QLabel*>("ProgramIcon")->pixmap();
     QApplication::setWindowIcon(QIcon());
 
@@ -46,7 +47,7 @@ TEST(AppAboutBoxTest, ShowsTitleVersionAndNeutralProjectLinks)
     ScriptedMessageBox boxes;
     ScriptedLauncher launcher;
     launcher.uriResult = false; // a failed link shows nothing
-    TAboutBox box;
+    TAboutBox box(*testServices().launcher);
     box.show();
     auto label = [&](const char* name) { return box.findChild<QLabel*>(name); };
     EXPECT_EQ(box.windowTitle(), "About");
@@ -74,11 +75,11 @@ TEST(AppAboutBoxTest, OpensCentredOnItsOwnerOrOnTheScreenWithoutOne)
     QWidget owner;
     owner.setGeometry(30, 40, 700, 500);
     owner.show();
-    TAboutBox box(&owner);
+    TAboutBox box(*testServices().launcher, &owner);
     box.show();
     EXPECT_LE((box.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 4);
 
-    TAboutBox alone;
+    TAboutBox alone(*testServices().launcher);
     alone.show();
     const QPoint screenCentre = alone.screen()->availableGeometry().center();
     EXPECT_LE((alone.frameGeometry().center() - screenCentre).manhattanLength(), 4);
@@ -121,27 +122,27 @@ TEST_F(AppHelpPageTest, PagesBesideTheProgramComeBeforeTheInstalledOnes)
 TEST_F(AppHelpPageTest, FoundPageIsOpenedAndItsViewerWaitedFor)
 {
     put(program + "help/choose.htm");
-    OpenHelpPageFrom(program, kHelpChoosePage, &owner);
+    OpenHelpPageFrom(testServices().helpPage(), program, kHelpChoosePage, &owner);
     EXPECT_EQ(launcher.documents, (std::vector<std::string>{program + "help/choose.htm"}));
     EXPECT_EQ(launcher.waitedFor, (std::vector<pid_t>{4242}));
     EXPECT_TRUE(boxes.shown.empty());
 
     launcher.documentResult = {LaunchStatus::Ok, std::nullopt}; // handed to a running browser
-    OpenHelpPageFrom(program, kHelpChoosePage, &owner);
+    OpenHelpPageFrom(testServices().helpPage(), program, kHelpChoosePage, &owner);
     EXPECT_EQ(launcher.waitedFor.size(), 1u);
     EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(AppHelpPageTest, MissingPageOrViewerShowsTheHelpError)
 {
-    OpenHelpPageFrom(program, kHelpIndexPage, &owner);
+    OpenHelpPageFrom(testServices().helpPage(), program, kHelpIndexPage, &owner);
     EXPECT_TRUE(launcher.documents.empty());
 
     put(program + "help/index.htm");
     launcher.documentResult = {LaunchStatus::NoAssociation, std::nullopt};
-    OpenHelpPageFrom(program, kHelpIndexPage, &owner);
+    OpenHelpPageFrom(testServices().helpPage(), program, kHelpIndexPage, &owner);
     launcher.documentResult = {LaunchStatus::Failed, std::nullopt};
-    OpenHelpPageFrom(program, kHelpIndexPage, &owner);
+    OpenHelpPageFrom(testServices().helpPage(), program, kHelpIndexPage, &owner);
 
     ASSERT_EQ(boxes.shown.size(), 3u);
     for (const ShownMessage& m : boxes.shown) {
@@ -156,7 +157,8 @@ TEST_F(AppHelpPageTest, MissingPageOrViewerShowsTheHelpError)
 TEST_F(AppHelpPageTest, WithoutAWebBrowserThePagesShowInTheBuiltInViewerAndTheirLinksWork)
 {
     QtHelpViewer viewer;
-    setHelpViewer(&viewer);
+    Services services = testServices();
+    services.help = &viewer;
     launcher.htmlBrowser = false;
     ModalDriver modal;
     std::vector<std::string> shown;
@@ -175,8 +177,7 @@ TEST_F(AppHelpPageTest, WithoutAWebBrowserThePagesShowInTheBuiltInViewerAndTheir
         page();
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
-    OpenHelpPageFrom(VELK_APP_BUILD_DIR "/", kHelpIndexPage, &owner);
-    setHelpViewer(nullptr);
+    OpenHelpPageFrom(services.helpPage(), VELK_APP_BUILD_DIR "/", kHelpIndexPage, &owner);
     EXPECT_TRUE(modal.done());
     EXPECT_EQ(shown, (std::vector<std::string>{"index.htm | VELK 1.0 help",
                                                "choose.htm | VELK 1.0 help: keys",

@@ -11,6 +11,7 @@
 #include "tests/platform/launch/ScriptedLauncher.h"
 #include "tests/support/AccessibilityChecks.h"
 #include "tests/support/ScriptedServices.h"
+#include "tests/support/TestSession.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -40,10 +41,11 @@ TEST(AccessibilityTest, EveryWindowNamesItsControlsAndPictures)
         EXPECT_EQ(accessibilityProblems(*window), Problems{});
         window->done(QDialog::Rejected);
     }
-    TForm1 main;
+    TestSession session;
+    TForm1 main(session);
     main.show();
     EXPECT_EQ(accessibilityProblems(main), Problems{}) << "main window";
-    TProgressDlg progress(TProgressDlg::Variant::ShellExtension);
+    TProgressDlg progress(TProgressDlg::Variant::ShellExtension, session);
     progress.show();
     EXPECT_EQ(accessibilityProblems(progress), Problems{}) << "progress window";
     HelpBrowser help;
@@ -53,7 +55,7 @@ TEST(AccessibilityTest, EveryWindowNamesItsControlsAndPictures)
 
 TEST(AccessibilityTest, MessageBoxIconsSayWhatTheyMean)
 {
-    installQtServices();
+    MessageBoxService& boxes = qtServices().messages;
     const std::pair<unsigned, const char*> icons[] = {
         {MB_ICONERROR, "Error"},
         {MB_ICONQUESTION | MB_YESNO, "Question"},
@@ -74,11 +76,10 @@ TEST(AccessibilityTest, MessageBoxIconsSayWhatTheyMean)
                     iconName = label->accessibleName();
             box->reject();
         });
-        showMessage(nullptr, "Something happened.", kAppTitle, style);
+        boxes.show(nullptr, "Something happened.", kAppTitle, style);
         EXPECT_EQ(problems, Problems{});
         EXPECT_EQ(iconName, meaning);
     }
-    setMessageBoxService(nullptr);
 }
 
 TEST(AccessibilityTest, LabelsAreTiedToTheirFields)

@@ -53,12 +53,12 @@ QPalette darkPalette()
 }
 
 // The windows the catalog does not hold, for pictures only.
-std::unique_ptr<QWidget> makePictureOnlyWindow(const std::string& name)
+std::unique_ptr<QWidget> makePictureOnlyWindow(const std::string& name, velk::Session& session)
 {
     if (name == "main")
-        return std::make_unique<velk::TForm1>();
+        return std::make_unique<velk::TForm1>(session);
     if (name == "progress") {
-        auto progress = std::make_unique<TProgressDlg>(TProgressDlg::Variant::MainProgram);
+        auto progress = std::make_unique<TProgressDlg>(TProgressDlg::Variant::MainProgram, session);
         // 38% of a file in 7.6 seconds, on a clock of its own.
         auto nowMs = std::make_shared<std::int64_t>(0);
         progress->setClock([nowMs] { return *nowMs; });
@@ -86,7 +86,7 @@ std::unique_ptr<QWidget> makePictureOnlyWindow(const std::string& name)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    velk::installQtServices();
+    velk::Session session(velk::Services::ofWindows(velk::qtServices()));
     int at = 1;
     for (; at < argc && std::string(argv[at]).rfind("--", 0) == 0; ++at) {
         const std::string option = argv[at];
@@ -102,14 +102,14 @@ int main(int argc, char** argv)
     const std::string name = at < argc ? argv[at] : "";
     const char* picture = at + 1 < argc ? argv[at + 1] : nullptr;
     if (picture) {
-        if (auto other = makePictureOnlyWindow(name)) {
+        if (auto other = makePictureOnlyWindow(name, session)) {
             other->show();
             QApplication::processEvents();
             return other->grab().save(QString::fromLocal8Bit(picture)) ? 0 : 1;
         }
     }
     velk::KeyRecord pending{};
-    auto window = velk::test::makeWindow(name, pending);
+    auto window = velk::test::makeWindow(name, pending, session);
     if (!window) {
         std::fprintf(stderr, "usage: velk-forms-harness <");
         for (const std::string& n : velk::test::windowNames())
@@ -117,11 +117,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, " >\n");
         return 2;
     }
-    velk::LoadConfig(velk::Config);
+    velk::LoadConfig(session);
     if (auto* keys = dynamic_cast<TKManag_Form*>(window.get()))
-        keys->setSettings(velk::keysWindowSettingsFrom(velk::Config));
+        keys->setSettings(velk::keysWindowSettingsFrom(session.Config));
     if (auto* step1 = dynamic_cast<TNewKeyDialog*>(window.get()))
-        step1->setDefaultAlgorithm(velk::Config.DefaultAlgorithm);
+        step1->setDefaultAlgorithm(session.Config.DefaultAlgorithm);
     if (picture) {
         window->show();
         QApplication::processEvents();
@@ -134,6 +134,5 @@ int main(int argc, char** argv)
                     velk::fieldText(pending.CreationDate, sizeof pending.CreationDate).c_str(),
                     pending.Algorithm);
     velk::secureZeroObject(pending);
-    velk::ClearCurrentKey();
     return 0;
 }

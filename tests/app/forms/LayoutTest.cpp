@@ -5,6 +5,7 @@
 
 #include "app/Main.h"
 #include "progress/Progress_Dlg.h"
+#include "tests/support/TestSession.h"
 #include "tests/support/LayoutChecks.h"
 
 #include <QApplication>
@@ -49,13 +50,14 @@ class LayoutAtFontScale : public ::testing::TestWithParam<double> {};
 TEST_P(LayoutAtFontScale, NothingOverlapsIsCutOrRunsPastItsFrame)
 {
     const ScopedFontScale scale(GetParam());
+    TestSession session;
     std::vector<std::pair<std::string, std::unique_ptr<QWidget>>> windows;
     KeyRecord pending{};
     for (const std::string& name : windowNames())
-        windows.emplace_back(name, makeWindow(name, pending));
-    windows.emplace_back("main", std::make_unique<TForm1>());
+        windows.emplace_back(name, makeWindow(name, pending, session));
+    windows.emplace_back("main", std::make_unique<TForm1>(session));
     for (const auto variant : {TProgressDlg::Variant::MainProgram, TProgressDlg::Variant::ShellExtension}) {
-        auto progress = std::make_unique<TProgressDlg>(variant);
+        auto progress = std::make_unique<TProgressDlg>(variant, session);
         progress->showFileCount(3, 12);
         progress->startFile("/home/someone/" + std::string(60, 'f') + "/report.txt", false);
         progress->showCompleted(true);

@@ -7,7 +7,7 @@
 #include "integration/FileManagerActions.h"
 #include "integration/ShellIntegration.h"
 #include "integration/ThunarActions.h"
-#include "tests/support/ScopedSettings.h"
+#include "tests/support/TestSession.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <QCheckBox>
@@ -36,11 +36,11 @@ protected:
         unregisterShellIntegration();
         reg::RegDeleteTree(reg::HKEY_CLASSES_ROOT, "VELK");
         reg::RegDeleteTree(reg::HKEY_CLASSES_ROOT, "*");
-        Config.KeyIdCounter = 26;
-        Config.FilesEncrypted = 1234;
-        Config.DefaultAlgorithm = 0;
-        setFieldText(Config.DefaultKeysPath, sizeof Config.DefaultKeysPath, "~/my.velk");
-        form = std::make_unique<TOptions_Form>();
+        session.Config.KeyIdCounter = 26;
+        session.Config.FilesEncrypted = 1234;
+        session.Config.DefaultAlgorithm = 0;
+        setFieldText(session.Config.DefaultKeysPath, sizeof session.Config.DefaultKeysPath, "~/my.velk");
+        form = std::make_unique<TOptions_Form>(session);
         form->setExecutablePath(kExecutable);
     }
 
@@ -70,7 +70,7 @@ protected:
         ASSERT_EQ(form->result(), QDialog::Accepted);
     }
 
-    ScopedSettings globals;
+    TestSession session;
     ScriptedMessageBox boxes;
     ScriptedFileDialogs dialogs;
     std::unique_ptr<TOptions_Form> form;
@@ -93,10 +93,10 @@ TEST_F(AppOptionsTest, ShowsTheSettingsAndSaveWithoutChangesKeepsThem)
 
     click("OKBtn");
     EXPECT_EQ(form->result(), QDialog::Accepted);
-    EXPECT_EQ(Config.KeyIdCounter, 26u);
-    EXPECT_EQ(Config.DefaultAlgorithm, 0);
-    EXPECT_EQ(fieldText(Config.DefaultKeysPath, 256), "~/my.velk");
-    EXPECT_EQ(Config.FilesEncrypted, 1234u);
+    EXPECT_EQ(session.Config.KeyIdCounter, 26u);
+    EXPECT_EQ(session.Config.DefaultAlgorithm, 0);
+    EXPECT_EQ(fieldText(session.Config.DefaultKeysPath, 256), "~/my.velk");
+    EXPECT_EQ(session.Config.FilesEncrypted, 1234u);
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -107,8 +107,8 @@ TEST_F(AppOptionsTest, SaveStoresAlgorithmAndPathAndCancelStoresNothing)
     child<QLineEdit>("Key_Path")->setText("/media/usb/keys.velk");
     click("CancelBtn");
     EXPECT_EQ(form->result(), QDialog::Rejected);
-    EXPECT_EQ(Config.DefaultAlgorithm, 0);
-    EXPECT_EQ(fieldText(Config.DefaultKeysPath, 256), "~/my.velk");
+    EXPECT_EQ(session.Config.DefaultAlgorithm, 0);
+    EXPECT_EQ(fieldText(session.Config.DefaultKeysPath, 256), "~/my.velk");
 
     form->show(); // starts again from the record
     EXPECT_TRUE(child<QRadioButton>("D_DES")->isChecked());
@@ -117,8 +117,8 @@ TEST_F(AppOptionsTest, SaveStoresAlgorithmAndPathAndCancelStoresNothing)
     click("Browse_Butt");
     EXPECT_EQ(child<QLineEdit>("Key_Path")->text(), "/media/usb/keys.velk");
     click("OKBtn");
-    EXPECT_EQ(Config.DefaultAlgorithm, 1);
-    EXPECT_EQ(fieldText(Config.DefaultKeysPath, 256), "/media/usb/keys.velk");
+    EXPECT_EQ(session.Config.DefaultAlgorithm, 1);
+    EXPECT_EQ(fieldText(session.Config.DefaultKeysPath, 256), "/media/usb/keys.velk");
 }
 
 struct ResetCase {
@@ -147,7 +147,7 @@ TEST_P(AppOptionsResetTest, ResetIdsTakesEffectOnlyWithSave)
         << "Enter must not reset the counter";
     EXPECT_EQ(label("Curr_ID"), c.shownAfterAnswer);
     click(c.closeWith);
-    EXPECT_EQ(Config.KeyIdCounter, c.counterAfter);
+    EXPECT_EQ(session.Config.KeyIdCounter, c.counterAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppOptionsResetTest,
@@ -167,12 +167,12 @@ TEST_F(AppOptionsTest, PathTooLongForTheRecordIsRefused)
     EXPECT_EQ(boxes.shown[0].text, pathTooLongText(longPath));
     EXPECT_EQ(boxes.shown[0].icon(), MB_ICONERROR);
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(Config.DefaultAlgorithm, 0);
-    EXPECT_EQ(fieldText(Config.DefaultKeysPath, 256), "~/my.velk");
+    EXPECT_EQ(session.Config.DefaultAlgorithm, 0);
+    EXPECT_EQ(fieldText(session.Config.DefaultKeysPath, 256), "~/my.velk");
 
     child<QLineEdit>("Key_Path")->setText(QString::fromStdString(longPath.substr(1)));
     click("OKBtn");
-    EXPECT_EQ(fieldText(Config.DefaultKeysPath, 256), longPath.substr(1)) << "255 bytes fit";
+    EXPECT_EQ(fieldText(session.Config.DefaultKeysPath, 256), longPath.substr(1)) << "255 bytes fit";
 }
 
 TEST_F(AppOptionsTest, RegisterWritesExactlyTheFourEntries)
@@ -270,7 +270,7 @@ TEST_F(AppOptionsTest, RegistryFailureIsSilentAndSettingsAreStillSaved)
     child<QCheckBox>("ShellInt_Check")->setChecked(true);
     click("OKBtn");
     EXPECT_EQ(form->result(), QDialog::Accepted);
-    EXPECT_EQ(Config.DefaultAlgorithm, 1);
+    EXPECT_EQ(session.Config.DefaultAlgorithm, 1);
     // The registry says nothing; Thunar's actions file, which lives in the same
     // unusable folder, is named in the one warning.
     ASSERT_EQ(boxes.shown.size(), 1u);

@@ -71,12 +71,12 @@ TEST_F(MainWindowTest, EncryptCountsADeclinedOverwriteOutOfTheWipeQuestion)
     m_dialogs.nextOpen.push_back(files);
     answer(kOverwrite, IDNO);
     answer(kWipeQuestion, IDNO);
-    Config.FilesEncrypted = 5;
+    m_session.Config.FilesEncrypted = 5;
 
     click("Enc_Butt");
 
     EXPECT_EQ(m_dialogs.filters, std::vector<std::string>{"All files (*.*)|*.*"});
-    EXPECT_EQ(Config.FilesEncrypted, 7u);
+    EXPECT_EQ(m_session.Config.FilesEncrypted, 7u);
     EXPECT_TRUE(fileExists(folder + "a.txt.velf"));
     EXPECT_EQ(readFile(folder + "b.txt.velf"), "older output");
     ASSERT_EQ(m_boxes.shown.size(), 2u);
@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, AJobAndItsQuestionsGoOnWhileAModalDialogIsOpen)
     EXPECT_EQ(readFile(folder + "big.bin.velf").substr(0, 4), "VELK");
     EXPECT_NE(readFile(folder + "small.txt.velf"), "older output");
     EXPECT_EQ(texts().size(), 2u) << ::testing::PrintToString(texts());
-    EXPECT_FALSE(ProgressBusy);
+    EXPECT_FALSE(m_session.progress.ProgressBusy);
 }
 
 TEST_F(MainWindowTest, AStopSignalEndsEncryptionAsCancelWouldAndAsksNothingMore)
@@ -168,7 +168,7 @@ TEST_F(MainWindowTest, AStopSignalEndsEncryptionAsCancelWouldAndAsksNothingMore)
 
     EXPECT_TRUE(m_boxes.shown.empty()) << "no wipe question";
     EXPECT_FALSE(progressWindow()->isVisible());
-    EXPECT_FALSE(ProgressBusy);
+    EXPECT_FALSE(m_session.progress.ProgressBusy);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
@@ -259,7 +259,7 @@ TEST_F(MainWindowTest, EncryptWhereEveryFileFailsNamesThemAndOffersNothing)
                                          "missing2: no such file or directory");
     EXPECT_EQ(m_boxes.shown[0].icon(), MB_ICONERROR);
     EXPECT_EQ(m_boxes.shown[0].owner, m_windows->main());
-    EXPECT_EQ(Config.FilesEncrypted, 0u);
+    EXPECT_EQ(m_session.Config.FilesEncrypted, 0u);
 }
 
 TEST_F(MainWindowTest, DecryptNamesEveryFileNotDecryptedOnceAndOffersOnlyTheRestForWiping)
@@ -268,14 +268,14 @@ TEST_F(MainWindowTest, DecryptNamesEveryFileNotDecryptedOnceAndOffersOnlyTheRest
     const auto files = makeFiles(folder, {"good", "other", "foreign"});
     // The current keys file holds both keys: the message names the one that opens "other".
     writeFile(folder + "keys.velk", keysFileBytes({makeKey(1, 0), makeKey(2, 1)}));
-    setFieldText(Config.CurrentKeysPath, sizeof Config.CurrentKeysPath, folder + "keys.velk");
+    setFieldText(m_session.Config.CurrentKeysPath, sizeof m_session.Config.CurrentKeysPath, folder + "keys.velk");
     useKey(makeKey(2, 1));
-    ASSERT_EQ(encryptQuietly(files[1]), 0);
+    ASSERT_EQ(encryptQuietly(m_session, files[1]), 0);
     useKey(makeKey(1, 0));
-    ASSERT_EQ(encryptQuietly(files[0]), 0);
+    ASSERT_EQ(encryptQuietly(m_session, files[0]), 0);
     // As another program writes it: no check value.
     setWrittenCheckVersion(0);
-    ASSERT_EQ(encryptQuietly(files[2]), 0);
+    ASSERT_EQ(encryptQuietly(m_session, files[2]), 0);
     setWrittenCheckVersion(velf::kCheckVersion);
     writeFile(folder + "note.velf", "thirty bytes of plain old text");
     for (const std::string& f : files)
@@ -591,7 +591,7 @@ TEST_F(MainWindowTest, AMinimisedProgressWindowIsRestoredByTheGuardAndByExit)
         progressWindow()->showMinimized();
         ASSERT_TRUE(progressWindow()->isMinimized());
         {
-            const ScopedValue busy(ProgressBusy, true);
+            const ScopedValue busy(m_session.progress.ProgressBusy, true);
             if (std::string(command) == "Exit")
                 m_windows->main()->close();
             else
@@ -608,7 +608,7 @@ TEST_F(MainWindowTest, ARunningOperationWithAHiddenWindowAlsoBlocksCommands)
 {
     useKey(makeKey(3, 0));
     {
-        const ScopedValue busy(ProgressBusy, true); // e.g. a wipe whose window was hidden with OK
+        const ScopedValue busy(m_session.progress.ProgressBusy, true); // e.g. a wipe whose window was hidden with OK
         click("Enc_Butt");
         click("WipeButt");
     }
@@ -648,7 +648,7 @@ TEST_F(MainWindowTest, ChoosingAKeyStoresTheSettingsAtOnce)
 {
     const std::string keys = makeTempFolder("keys") + "keys.velk";
     writeFile(keys, keysFileBytes({makeKey(0x21, 0), makeKey(0x22, 1)}));
-    setFieldText(Config.DefaultKeysPath, sizeof Config.DefaultKeysPath, keys);
+    setFieldText(m_session.Config.DefaultKeysPath, sizeof m_session.Config.DefaultKeysPath, keys);
     ModalDriver driver;
     for (const bool choose : {false, true}) {
         driver.when<TKManag_Form>([choose](TKManag_Form& window) {
@@ -660,13 +660,13 @@ TEST_F(MainWindowTest, ChoosingAKeyStoresTheSettingsAtOnce)
         ASSERT_TRUE(driver.done());
         // Reading the file raised the key counter, chosen or not; the chosen key is
         // the one in use.
-        EXPECT_EQ(Config.KeyIdCounter, 0x22u);
-        EXPECT_EQ(CurrentKeyValid, choose);
-        EXPECT_EQ(CurrentKey.KeyId, choose ? 0x22u : 0u);
-        ConfigRecord stored;
+        EXPECT_EQ(m_session.Config.KeyIdCounter, 0x22u);
+        EXPECT_EQ(m_session.CurrentKeyValid, choose);
+        EXPECT_EQ(m_session.CurrentKey.KeyId, choose ? 0x22u : 0u);
+        SettingsState stored;
         LoadConfig(stored);
-        EXPECT_EQ(stored.CurrentKeyId, choose ? 0x22u : 0u) << choose;
-        EXPECT_EQ(fieldText(stored.CurrentKeysPath, sizeof stored.CurrentKeysPath),
+        EXPECT_EQ(stored.Config.CurrentKeyId, choose ? 0x22u : 0u) << choose;
+        EXPECT_EQ(fieldText(stored.Config.CurrentKeysPath, sizeof stored.Config.CurrentKeysPath),
                   choose ? keys : fieldText(defaultConfigRecord().CurrentKeysPath, 256));
     }
     EXPECT_TRUE(m_boxes.shown.empty());
@@ -678,7 +678,7 @@ TEST_F(MainWindowTest, ExitWithUnsavedKeysAsksAndKeepsThem)
 {
     const std::string keys = makeTempFolder("keys") + "keys.velk";
     writeFile(keys, keysFileBytes({makeKey(0x21, 0), makeKey(0x22, 1)}));
-    setFieldText(Config.DefaultKeysPath, sizeof Config.DefaultKeysPath, keys);
+    setFieldText(m_session.Config.DefaultKeysPath, sizeof m_session.Config.DefaultKeysPath, keys);
     constexpr const char* kDiscard = "Changes have been made to current keyfile since reading.";
     answer("WARNING: This operation cannot be undone!", IDYES);
     ModalDriver driver;
@@ -709,7 +709,7 @@ TEST_F(MainWindowTest, ExitWithUnsavedKeysAsksAndKeepsThem)
 TEST_F(MainWindowTest, ExitAsksThenSavesTheSettingsAndWipesTheKey)
 {
     useKey(makeKey(0x1a, 1));
-    Config.FilesEncrypted = 12;
+    m_session.Config.FilesEncrypted = 12;
     m_windows->main()->close();
     EXPECT_TRUE(m_windows->main()->isVisible()) << "No keeps VELK running";
     ASSERT_EQ(texts(), std::vector<std::string>{"Are you sure you want to exit?"});
@@ -718,14 +718,14 @@ TEST_F(MainWindowTest, ExitAsksThenSavesTheSettingsAndWipesTheKey)
     answer("Are you sure you want to exit?", IDYES);
     m_windows->main()->close();
     EXPECT_FALSE(m_windows->main()->isVisible());
-    EXPECT_EQ(CurrentKey.KeyId, 0u);
+    EXPECT_EQ(m_session.CurrentKey.KeyId, 0u);
     const KeyRecord zero{};
-    EXPECT_EQ(std::memcmp(&CurrentKey, &zero, sizeof zero), 0);
+    EXPECT_EQ(std::memcmp(&m_session.CurrentKey, &zero, sizeof zero), 0);
 
-    ConfigRecord stored;
+    SettingsState stored;
     LoadConfig(stored);
-    EXPECT_EQ(stored.CurrentKeyId, 0x1au);
-    EXPECT_EQ(stored.FilesEncrypted, 12u);
+    EXPECT_EQ(stored.Config.CurrentKeyId, 0x1au);
+    EXPECT_EQ(stored.Config.FilesEncrypted, 12u);
 }
 
 // A start that could not read the settings database (another program held it)
@@ -736,29 +736,29 @@ TEST_F(MainWindowTest, ExitAfterAnUnreadableStartKeepsTheStoredSettings)
     ConfigRecord stored = defaultConfigRecord();
     stored.KeyIdCounter = 42;
     stored.FilesEncrypted = 9;
-    SaveConfig(stored);
+    WriteConfigRecord(stored);
     {
         DatabaseHolder other;
-        LoadConfigShowingProblems(Config, nullptr);
+        LoadConfigShowingProblems(m_session, nullptr);
     }
     ASSERT_EQ(m_boxes.shown.size(), 1u);
-    Config.FilesEncrypted = 1;
+    m_session.Config.FilesEncrypted = 1;
 
     answer("Are you sure you want to exit?", IDYES);
     m_windows->main()->close();
     EXPECT_FALSE(m_windows->main()->isVisible());
     EXPECT_EQ(m_boxes.shown.size(), 2u) << "only the question; no save was tried";
-    ConfigRecord after;
+    SettingsState after;
     LoadConfig(after);
-    EXPECT_EQ(after.KeyIdCounter, 42u);
-    EXPECT_EQ(after.FilesEncrypted, 9u);
+    EXPECT_EQ(after.Config.KeyIdCounter, 42u);
+    EXPECT_EQ(after.Config.FilesEncrypted, 9u);
 }
 
 TEST_F(MainWindowTest, ExitDuringAnOperationRaisesTheProgressWindowInstead)
 {
     progressWindow()->show();
     {
-        const ScopedValue busy(ProgressBusy, true);
+        const ScopedValue busy(m_session.progress.ProgressBusy, true);
         m_windows->main()->close();
     }
     EXPECT_TRUE(m_boxes.shown.empty());

@@ -43,7 +43,7 @@ TEST(EscapedException, TheBoxNamesWhatIsKnownAndIsNeverEmpty)
         try {
             c.raise();
         } catch (...) {
-            showEscapedException();
+            showEscapedException(boxes);
         }
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].text, c.text);

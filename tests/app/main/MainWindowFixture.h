@@ -7,7 +7,7 @@
 #include "progress/Progress_Dlg.h"
 #include "tests/keystore/KeysFileFixtures.h"
 #include "tests/support/ScopedGlobals.h"
-#include "tests/support/ScopedSettings.h"
+#include "tests/support/TestSession.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <QPushButton>
@@ -31,7 +31,7 @@ protected:
                     return answer;
             return (m.style & MB_YESNO) ? int(IDNO) : int(IDOK);
         };
-        m_windows = std::make_unique<AppWindows>();
+        m_windows = std::make_unique<AppWindows>(m_session);
         m_windows->createOthers();
         m_windows->main()->show();
     }
@@ -39,12 +39,12 @@ protected:
     void TearDown() override { m_windows.reset(); }
 
     /// Makes `key` the current key, as choosing it in the keys window would.
-    static void useKey(const KeyRecord& key)
+    void useKey(const KeyRecord& key)
     {
-        CurrentKey = key;
-        CurrentKeyValid = true;
-        Config.CurrentKeyId = key.KeyId;
-        Config.CurrentAlgorithm = static_cast<std::int32_t>(key.Algorithm);
+        m_session.CurrentKey = key;
+        m_session.CurrentKeyValid = true;
+        m_session.Config.CurrentKeyId = key.KeyId;
+        m_session.Config.CurrentAlgorithm = static_cast<std::int32_t>(key.Algorithm);
     }
 
     void answer(const std::string& prefix, int answer) { m_answers[prefix] = answer; }
@@ -73,10 +73,9 @@ protected:
 
     QWidget* progressWindow() const { return m_windows->progress(); }
 
-    // An empty registry and default settings for each test, put back afterwards.
+    // An empty registry and a program run of its own for each test.
     ScopedEnvironment m_configHome{"XDG_CONFIG_HOME", makeTempFolder("config")};
-    ScopedSettings m_settings;
-    ScopedProgressState m_progressAtRest;
+    TestSession m_session;
     ScriptedMessageBox m_boxes;
     ScriptedFileDialogs m_dialogs;
     std::map<std::string, int> m_answers;

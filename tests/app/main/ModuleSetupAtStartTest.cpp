@@ -4,6 +4,7 @@
 #include "app/ModuleSetupAtStart.h"
 #include "integration/ModuleSetup.h"
 #include "tests/support/ScriptedServices.h"
+#include "tests/support/TestServices.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -55,7 +56,7 @@ TEST(ModuleSetupAtStart, AFailedSetupIsReportedWithItsReason)
         SCOPED_TRACE(c.host);
         ScriptedMessageBox boxes;
         QWidget window;
-        startModuleSetupIfMissing(&window, c.host);
+        startModuleSetupIfMissing(*testServices().messages, &window, c.host);
         runEventsUntil([&] { return !boxes.shown.empty(); });
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].owner, &window);
@@ -75,7 +76,7 @@ TEST(ModuleSetupAtStart, RunsOnlyWhileTheModuleIsMissingAndSaysNothingOnSuccess)
     ScriptedMessageBox boxes;
     QWidget window;
     const std::string host = makeShellHost("exit 0");
-    startModuleSetupIfMissing(&window, host);
+    startModuleSetupIfMissing(*testServices().messages, &window, host);
     runEventsUntil([&] { return window.findChildren<QObject*>().isEmpty(); });
     EXPECT_EQ(readFile(host + ".args"), "--setup\n");
     EXPECT_TRUE(boxes.shown.empty());
@@ -83,7 +84,7 @@ TEST(ModuleSetupAtStart, RunsOnlyWhileTheModuleIsMissingAndSaysNothingOnSuccess)
     // Once the registry names an existing module, nothing is started.
     ASSERT_EQ(integration::runModuleSetup(VELK_SHELL), "");
     const std::string untouched = makeShellHost("exit 1");
-    startModuleSetupIfMissing(&window, untouched);
+    startModuleSetupIfMissing(*testServices().messages, &window, untouched);
     runEventsUntil([&] { return window.findChildren<QObject*>().isEmpty(); });
     EXPECT_FALSE(fileExists(untouched + ".args"));
     EXPECT_TRUE(boxes.shown.empty());

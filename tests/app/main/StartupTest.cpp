@@ -28,7 +28,7 @@ TEST_F(MainWindowTest, ChoosingAKeyInTheKeysWindowShowsIt)
 {
     const std::string keys = makeTempFolder("choose") + "keys.velk";
     writeFile(keys, keysFileBytes({makeKey(0x1a, 1, "laptop")}));
-    setFieldText(Config.DefaultKeysPath, sizeof Config.DefaultKeysPath, keys);
+    setFieldText(m_session.Config.DefaultKeysPath, sizeof m_session.Config.DefaultKeysPath, keys);
 
     QTimer::singleShot(0, [] {
         QWidget* dialog = QApplication::activeModalWidget();
@@ -43,14 +43,15 @@ TEST_F(MainWindowTest, ChoosingAKeyInTheKeysWindowShowsIt)
 
     auto* info = m_windows->main()->findChild<QLabel*>("Info_Label");
     EXPECT_EQ(info->text().toStdString(), "Key ID:   0x1a \nAlgorithm:  3DES");
-    EXPECT_EQ(CurrentKey.KeyId, 0x1au);
-    EXPECT_EQ(Config.CurrentKeyId, 0x1au);
+    EXPECT_EQ(m_session.CurrentKey.KeyId, 0x1au);
+    EXPECT_EQ(m_session.Config.CurrentKeyId, 0x1au);
 }
 
 TEST(MainProgramStart, AnArgumentOnlyPointsToTheContextMenu)
 {
     ScriptedMessageBox boxes;
-    EXPECT_EQ(runMainProgram(true), 0);
+    TestSession session;
+    EXPECT_EQ(runMainProgram(session, true), 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Please select an action by right-clicking on file.");
     EXPECT_EQ(boxes.shown[0].caption, "VELK");
@@ -147,7 +148,8 @@ TEST(MainProgramStart, ASecondStartRaisesTheFirstInstanceAndEnds)
     BatchCommands::Windows windows;
     windows.main = &window;
     windows.progress = &progress;
-    BatchCommands commands(windows);
+    TestSession session;
+    BatchCommands commands(windows, session);
     first.setAfterRaise([&commands] { commands.bringOperationToFront(); });
 
     QProcess second;

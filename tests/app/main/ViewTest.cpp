@@ -90,8 +90,8 @@ TEST_F(MainWindowTest, ViewShowsTheCopyWhileTheViewerRunsAndWipesItAfter)
     const std::string folder = makeTempFolder("view");
     writeFile(folder + "notes.txt", "secret notes\n");
     writeFile(folder + "table.csv", "a,b\n1,2\n");
-    ASSERT_EQ(encryptQuietly(folder + "notes.txt"), 0);
-    ASSERT_EQ(encryptQuietly(folder + "table.csv"), 0);
+    ASSERT_EQ(encryptQuietly(m_session, folder + "notes.txt"), 0);
+    ASSERT_EQ(encryptQuietly(m_session, folder + "table.csv"), 0);
     writeFile(log, "");
 
     answer(kViewWarning, IDYES);
@@ -133,7 +133,7 @@ TEST_F(MainWindowTest, ViewOfAFileWithoutCheckValueSaysSoBeforeTheViewerOpens)
     const std::string folder = makeTempFolder("viewforeign");
     writeFile(folder + "foreign.csv", "a,b\n3,4\n");
     setWrittenCheckVersion(0); // as another program writes it
-    ASSERT_EQ(encryptQuietly(folder + "foreign.csv"), 0);
+    ASSERT_EQ(encryptQuietly(m_session, folder + "foreign.csv"), 0);
     setWrittenCheckVersion(velf::kCheckVersion);
     writeFile(log, "");
 
@@ -181,7 +181,7 @@ TEST_F(MainWindowTest, WhileTheViewerRunsTheWindowsWorkButEveryCommandSaysWhyItW
     useKey(makeKey(0x1a, 1));
     const std::string folder = makeTempFolder("viewalive");
     writeFile(folder + "notes.txt", "secret notes\n");
-    ASSERT_EQ(encryptAsCommand(folder + "notes.txt"), 0);
+    ASSERT_EQ(encryptAsCommand(m_session, folder + "notes.txt"), 0);
     progressWindow()->hide();
     answer(kViewWarning, IDYES);
     answer("Are you sure you want to exit?", IDYES);

@@ -8,7 +8,7 @@
 #include "platform/files/FileLayer.h"
 #include "platform/progress/ProgressState.h"
 #include "platform/progress/ProgressTarget.h"
-#include "tests/support/ScopedSettings.h"
+#include "tests/support/TestServices.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +36,8 @@ namespace velk::test {
 /// the user-interface thread.
 class RecordingProgress final : public ProgressTarget {
 public:
-    RecordingProgress() { setProgressTarget(this); }
-    ~RecordingProgress() override { setProgressTarget(nullptr); }
+    RecordingProgress() { routeDisplay(this); }
+    ~RecordingProgress() override { routeDisplay(nullptr); }
 
     void startFile(const std::string& path, bool keepOk) override
     {
@@ -251,12 +251,12 @@ protected:
         return blocks;
     }
 
-    /// The job of one call: the installed progress display, the members below as
+    /// The job of one call: the routed progress display, the members below as
     /// progress variables and Cancel, no stop signal.
     FileJob job()
     {
         FileJob job;
-        job.display = &progressTarget();
+        job.display = &routedDisplay();
         job.progress = {&progressBusy, &elapsedSeconds, &remainingSeconds};
         job.abort.cancel = &abortRequested;
         return job;
@@ -268,11 +268,11 @@ protected:
     /// current key. Each keeps its outcome in lastOutcome and returns its result.
     int encryptOne(const std::string& path)
     {
-        return (lastOutcome = FileBatch(job(), key(), overwrite).encrypt(path)).result();
+        return (lastOutcome = FileBatch(job(), testServices(), key(), overwrite).encrypt(path)).result();
     }
     int decryptOne(const std::string& path)
     {
-        return (lastOutcome = FileBatch(job(), key(), overwrite).decrypt(path)).result();
+        return (lastOutcome = FileBatch(job(), testServices(), key(), overwrite).decrypt(path)).result();
     }
     /// The engine's decryption of `path` into its view copy in `viewFolder`.
     int decryptForView(const std::string& path, const std::string& viewFolder)
@@ -293,7 +293,6 @@ protected:
     /// Names in the folder (to see that no temporary file is left behind).
     std::vector<std::string> folderContents() const;
 
-    ScopedSettings settingsGuard; // the key made current goes with the test
     std::string folder;
     KeyRecord currentKey{};
     std::atomic<bool> progressBusy{false};

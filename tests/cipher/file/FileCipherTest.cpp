@@ -716,7 +716,7 @@ TEST_F(EngineFileCipher, ProgressFollowsTheProtocolAndOnlyGrows)
     // With more than one file selected the display is hidden after each file.
     progress.log.clear();
     std::remove(path.c_str());
-    FileBatch twoFiles(job(), key(), OverwritePolicy::Replace);
+    FileBatch twoFiles(job(), testServices(), key(), OverwritePolicy::Replace);
     twoFiles.run({path + ".velf", path + ".velf"}, [&](const std::string& p) { return twoFiles.decrypt(p); });
     ASSERT_EQ(twoFiles.succeeded().size(), 2u);
     const std::vector<std::string> steps = progress.steps();

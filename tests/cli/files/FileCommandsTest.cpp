@@ -180,7 +180,7 @@ TEST_F(CliFiles, WithoutKeyOptionsTheStoredCurrentKeyIsUsed)
 {
     ConfigRecord record = defaultConfigRecord();
     record.CurrentKeyId = 0;
-    SaveConfig(record);
+    WriteConfigRecord(record);
     writeFile(folder + "s.txt", "stored key");
     ProcessResult r = velkCli({"encrypt", folder + "s.txt"});
     EXPECT_EQ(r.exitCode, 1);
@@ -190,7 +190,7 @@ TEST_F(CliFiles, WithoutKeyOptionsTheStoredCurrentKeyIsUsed)
     record.CurrentKeyId = 26;
     record.CurrentAlgorithm = 1;
     setFieldText(record.CurrentKeysPath, sizeof record.CurrentKeysPath, keys);
-    SaveConfig(record);
+    WriteConfigRecord(record);
     r = velkCli({"encrypt", folder + "s.txt"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::remove((folder + "s.txt").c_str());

@@ -12,7 +12,7 @@
 #include "keys/NewKey_Dialog.h"
 #include "keys/NewKey_Dialog_2.h"
 #include "tests/platform/launch/ScriptedLauncher.h"
-#include "tests/support/ScopedSettings.h"
+#include "tests/support/TestSession.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <QKeyEvent>
@@ -135,7 +135,7 @@ protected:
     TKManag_Form& open()
     {
         if (!form)
-            form = std::make_unique<TKManag_Form>();
+            form = std::make_unique<TKManag_Form>(testServices());
         form->setSettings(settings);
         form->show();
         return *form;
@@ -193,7 +193,6 @@ protected:
         return out;
     }
 
-    ScopedSettings globals;
     ScriptedMessageBox boxes;
     ScriptedFileDialogs dialogs;
     RecordingCursor cursor;

@@ -230,10 +230,7 @@ TEST_F(KeysWindowTest, ChoosingAKeyHandsItOverAndEmptiesTheStore)
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(std::memcmp(&form->chosenKey(), &wanted, sizeof wanted), 0);
     EXPECT_EQ(form->chosenKeysPath(), edited) << "the path field as it stood";
-    // The caller makes it the key in use; the window leaves the settings alone.
-    EXPECT_FALSE(CurrentKeyValid);
-    EXPECT_EQ(CurrentKey.KeyId, 0u);
-    EXPECT_EQ(Config.CurrentKeyId, 0u);
+    // The caller makes it the key in use: the window holds no settings.
     EXPECT_TRUE(form->keyStore().empty());
     EXPECT_EQ(list()->topLevelItemCount(), 0) << "closing empties the list";
     EXPECT_TRUE(messages().empty());

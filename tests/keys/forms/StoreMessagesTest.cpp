@@ -6,7 +6,7 @@
 #include "config/Config.h"
 #include "platform/registry/Registry.h"
 #include "tests/keystore/KeysFileFixtures.h"
-#include "tests/support/ScopedSettings.h"
+#include "tests/support/TestSession.h"
 #include "tests/support/ScriptedServices.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ protected:
     }
 
     ScopedEnvironment configHome{"XDG_CONFIG_HOME", makeTempFolder("config")};
-    ScopedSettings globals;
+    TestSession session;
     ScriptedMessageBox boxes;
     RecordingCursor cursor;
     QWidget* const owner = reinterpret_cast<QWidget*>(0x1234);
@@ -37,9 +37,9 @@ protected:
 
 TEST_F(StoreMessagesTest, KeysFileCorruptionIsShownOnlyForADamagedFile)
 {
-    EXPECT_TRUE(reportKeysFileCorruption(owner, KeysFileOutcome::TooShort, "/media/k.velk"));
-    EXPECT_TRUE(reportKeysFileCorruption(owner, KeysFileOutcome::LengthMismatch, "/media/k.velk"));
-    EXPECT_FALSE(reportKeysFileCorruption(owner, KeysFileOutcome::CannotOpen, "/media/k.velk"));
+    EXPECT_TRUE(reportKeysFileCorruption(boxes, owner, KeysFileOutcome::TooShort, "/media/k.velk"));
+    EXPECT_TRUE(reportKeysFileCorruption(boxes, owner, KeysFileOutcome::LengthMismatch, "/media/k.velk"));
+    EXPECT_FALSE(reportKeysFileCorruption(boxes, owner, KeysFileOutcome::CannotOpen, "/media/k.velk"));
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].text, "ERROR! KEYS FILE\n/media/k.velk\nCORRUPTED! UNABLE TO USE IT!");
     EXPECT_EQ(boxes.shown[1].text, "ERROR! KEYS FILE CORRUPTED! UNABLE TO USE IT!");
@@ -85,11 +85,11 @@ TEST_F(StoreMessagesTest, LoadingShowsItsProblemAndTheHourglassAroundTheKeyLooku
         c.store();
         boxes.shown.clear();
         cursor.log.clear();
-        const ConfigLoadResult result = LoadConfigShowingProblems(Config, owner);
+        const ConfigLoadResult result = LoadConfigShowingProblems(session, owner);
         const std::vector<std::string> hourglass{"busy", "normal"};
         EXPECT_EQ(cursor.log, c.hourglass ? hourglass : std::vector<std::string>());
         EXPECT_FALSE(cursor.busy);
-        EXPECT_EQ(CurrentKeyValid, result.keyLookup == KeysFileOutcome::Found);
+        EXPECT_EQ(session.CurrentKeyValid, result.keyLookup == KeysFileOutcome::Found);
         if (c.message.empty()) {
             EXPECT_TRUE(boxes.shown.empty());
             continue;
@@ -107,8 +107,8 @@ TEST_F(StoreMessagesTest, AFailedSaveShowsTheSaveErrorToItsOwner)
     const std::string blocker = makeTempFolder("blocked") + "file";
     writeFile(blocker, "not a folder");
     configHome.set(blocker);
-    EXPECT_FALSE(SaveConfigShowingError(defaultConfigRecord(), owner));
-    SaveConfigOnExitShowingError(defaultConfigRecord(), owner);
+    EXPECT_FALSE(SaveConfigShowingError(session, owner));
+    SaveConfigOnExitShowingError(session, owner);
     ASSERT_EQ(boxes.shown.size(), 2u);
     for (const auto& m : boxes.shown) {
         EXPECT_EQ(m.text,
@@ -120,7 +120,7 @@ TEST_F(StoreMessagesTest, AFailedSaveShowsTheSaveErrorToItsOwner)
     }
 
     configHome.set(makeTempFolder("config"));
-    EXPECT_TRUE(SaveConfigShowingError(defaultConfigRecord(), owner));
+    EXPECT_TRUE(SaveConfigShowingError(session, owner));
     EXPECT_EQ(boxes.shown.size(), 2u) << "a save that worked says nothing";
 }
 

@@ -3,6 +3,7 @@
 // A launch service for window tests: records what would have been opened and
 // answers from a script, so no real viewer or browser starts.
 #include "platform/launch/Launcher.h"
+#include "tests/support/TestServices.h"
 
 #include <string>
 #include <vector>
@@ -11,8 +12,8 @@ namespace velk::test {
 
 class ScriptedLauncher final : public LaunchService {
 public:
-    ScriptedLauncher() { setLaunchService(this); }
-    ~ScriptedLauncher() override { setLaunchService(nullptr); }
+    ScriptedLauncher() { routeLauncher(this); }
+    ~ScriptedLauncher() override { routeLauncher(nullptr); }
 
     LaunchResult launchDocument(const std::string& path) override
     {

@@ -88,7 +88,8 @@ TEST(SecurePages, BlocksOfEverySizeAreKeptOutOfDumpsAndLocked)
 
 TEST(SecurePages, KeyMaterialOfTheProgramLivesInSecurePages)
 {
-    expectSecure(&velk::CurrentKey, "CurrentKey");
+    const velk::SettingsState settings;
+    expectSecure(&settings.CurrentKey, "CurrentKey");
 
     velk::KeyStore store(3);
     expectSecure(store.data(), "the KeyStore records");

@@ -58,11 +58,9 @@ protected:
     {
         m_config = std::getenv("XDG_CONFIG_HOME");
         setenv("XDG_CONFIG_HOME", makeTempFolder("config").c_str(), 1);
-        installQtServices();
     }
     void TearDown() override
     {
-        setFileDialogService(nullptr);
         setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
     }
     std::string m_config;
@@ -77,18 +75,18 @@ TEST_F(QtFileDialogTest, DialogsCarryTheirTitleAndStartWhereTheUserPickedLast)
 
     std::vector<std::string> chosen;
     SeenDialog seen = lookAtDialog(
-        [&] { chosen = fileDialogService().openFiles(nullptr, "Encrypt files", "All files (*.*)|*.*"); },
+        [&] { chosen = qtServices().dialogs.openFiles(nullptr, "Encrypt files", "All files (*.*)|*.*"); },
         first + "/a.txt");
     EXPECT_EQ(seen.title, "Encrypt files");
     EXPECT_EQ(seen.folder, home) << "the home folder the first time";
     EXPECT_EQ(chosen, std::vector<std::string>{first + "/a.txt"});
 
-    seen = lookAtDialog([&] { fileDialogService().openFiles(nullptr, "Wipe files", ""); }, "");
+    seen = lookAtDialog([&] { qtServices().dialogs.openFiles(nullptr, "Wipe files", ""); }, "");
     EXPECT_EQ(seen.title, "Wipe files");
     EXPECT_EQ(seen.folder, first);
 
     std::optional<std::string> saved;
-    seen = lookAtDialog([&] { saved = fileDialogService().saveFile(nullptr, "Keys storage file", ""); },
+    seen = lookAtDialog([&] { saved = qtServices().dialogs.saveFile(nullptr, "Keys storage file", ""); },
                         second + "/keys.velk");
     EXPECT_EQ(seen.title, "Keys storage file");
     EXPECT_EQ(seen.folder, first);

@@ -25,7 +25,6 @@ using namespace velk;
 int showAndLook(const std::string& text, unsigned style, const std::function<void(QMessageBox&)>& look,
                 QWidget* owner = nullptr)
 {
-    installQtServices();
     QTimer::singleShot(0, [&look] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
@@ -33,9 +32,7 @@ int showAndLook(const std::string& text, unsigned style, const std::function<voi
         if (box->isVisible())
             box->done(QMessageBox::Cancel);
     });
-    const int answer = showMessage(owner, text, kAppTitle, style);
-    setMessageBoxService(nullptr);
-    return answer;
+    return qtServices().messages.show(owner, text, kAppTitle, style);
 }
 
 TEST(QtMessageBoxTest, EnterAnswersNoOnlyWhenTheStyleSaysSo)

@@ -1,9 +1,9 @@
 #pragma once
 
-// The settings and the key in use are process-wide; a test that changes them, or
-// fails half-way, must not hand its state to the next one.
+// Each test gets a session of its own, so no state passes to the next test.
 #include "config/Config.h"
-#include "platform/secure/SecureObject.h"
+#include "session/Session.h"
+#include "tests/support/TestServices.h"
 
 #include <cstdlib>
 #include <optional>
@@ -11,32 +11,15 @@
 
 namespace velk::test {
 
-/// For its lifetime: Config starts as the default record (or `start`) with no key
-/// in use; at scope exit Config, CurrentKey and CurrentKeyValid are as before it,
-/// however the test ended.
-class ScopedSettings {
+/// A program run's session for a test: Config starts as the default record (or
+/// `start`) with no key in use, and the services forward to the test's scripted
+/// doubles (testServices()).
+class TestSession : public Session {
 public:
-    explicit ScopedSettings(const ConfigRecord& start = defaultConfigRecord())
-        : m_config(Config)
-        , m_keyValid(CurrentKeyValid)
+    explicit TestSession(const ConfigRecord& start = defaultConfigRecord()) : Session(testServices())
     {
-        *m_key = CurrentKey;
         Config = start;
-        ClearCurrentKey();
     }
-    ~ScopedSettings()
-    {
-        Config = m_config;
-        CurrentKey = *m_key;
-        CurrentKeyValid = m_keyValid;
-    }
-    ScopedSettings(const ScopedSettings&) = delete;
-    ScopedSettings& operator=(const ScopedSettings&) = delete;
-
-private:
-    ConfigRecord m_config;
-    SecureObject<KeyRecord> m_key;
-    bool m_keyValid;
 };
 
 /// Sets an environment variable for its lifetime and puts back the old value (or
