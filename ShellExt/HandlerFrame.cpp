@@ -114,9 +114,9 @@ HRESULT runEntry(const HandlerEntries& entries, CMINVOKECOMMANDINFO* info,
                    stderr);
         return E_UNEXPECTED;
     }
-    // One command at a time: the per-file procedures share one progress state and
-    // one current key, and a second command would run inside the first one's event
-    // loop. Its progress window comes to the front instead.
+    // One command at a time: a second command would run inside the first one's
+    // event loop, and the stop-signal handlers and the file being viewed belong to
+    // the process. Its progress window comes to the front instead.
     if (ShellCommand::raiseRunning(static_cast<QWidget*>(info->hwnd)))
         return S_FALSE;
     // The command's windows keep the module loaded until they are gone, however the

@@ -13,12 +13,12 @@ inline constexpr const char* kContactMail = "velk@example.org";
 inline constexpr const char* kNotice = "Copyright (C) 2026 The VELK project";
 } // namespace velk::about
 
-/// The about box: title, version, notice, and two links opened with the desktop's
-/// default handlers (nothing is waited for and a failure shows nothing).
 namespace velk {
 class LaunchService;
 }
 
+/// The about box: title, version, notice, and two links opened with the desktop's
+/// default handlers (nothing is waited for and a failure shows nothing).
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:

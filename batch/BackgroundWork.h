@@ -16,8 +16,10 @@ namespace velk {
 /// work goes on. The work gets the window thread's services with two of them
 /// carried over: the messages it shows are handed to the window thread, which
 /// shows them as usual while the work waits for the answer, and the progress
-/// display is reached through queued calls (QueuedProgressTarget.h). One piece
-/// of work at a time.
+/// display is reached through queued calls (QueuedProgressTarget.h). The cursor,
+/// the file dialogs and the help viewer are the window thread's alone: on the
+/// thread of work they do nothing (dialogs cancel, no viewer). One piece of work
+/// at a time.
 class BackgroundWork final : public QObject {
 public:
     explicit BackgroundWork(QObject* parent = nullptr);

@@ -4,9 +4,8 @@
 
 namespace velk::fuzz {
 
-/// Points HOME and the XDG folders into a fresh temporary folder (removed at exit),
-/// installs a message-box service that shows nothing and answers No, and returns
-/// the folder. Every target calls it once, so that no input ever reaches the real
+/// Points HOME and the XDG folders into a fresh temporary folder (removed at exit)
+/// and returns the folder. Every target calls it once, so that no input ever reaches the real
 /// settings, keys files or registry.
 const std::string& fuzzHome();
 

@@ -30,6 +30,8 @@
 # calls (default 3), the three kinds take turns in each of the ROUNDS, and the least
 # of all counts. Printed: each time, and the share (v2 - none) / (hmac - none), what
 # the version-2 tag costs over no tag beside what the HMAC costs. Goal: at most 0.25.
+# Then the tags alone (velk_engine_bench): each MAC over the engine's chunks on one
+# core, without the cipher's seconds whose spread can hide the difference.
 # The files lie in TAG_DIR (default: the tmpfs folder), so that no disk's write-back
 # varies the system time between the kinds. TAG_THREADS=N forces N cipher threads
 # (0: all on one thread, each chunk hashed while still in its cache), to tell the
@@ -46,7 +48,7 @@ memory_mib="${3:-1024}"
 rounds="${ROUNDS:-3}"
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELK_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target velk-cli velk_engine_run >/dev/null
+cmake --build "$build" --target velk-cli velk_engine_run velk_engine_bench >/dev/null
 cli="$build/cli/velk-cli"
 engine_run="$build/bench/engine/velk_engine_run"
 baseline="${BASELINE_CLI:-}"
@@ -204,6 +206,19 @@ if [ "$tag_mib" -gt 0 ]; then
     done
   done
   echo "  load after the check value's part: $(cut -d' ' -f1-3 /proc/loadavg)"
+  # The tag's own work, without the cipher's seconds around it, whose spread on a
+  # busy machine can exceed what the tag costs: each MAC over the engine's chunks
+  # on one core, the median of 5 runs.
+  chunk_ns() {
+    "$build/bench/engine/velk_engine_bench" --benchmark_filter="^$1\$" --benchmark_repetitions=5 \
+      --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+      awk -F, -v name="\"$1_median\"" '$1 == name { print $4 }'
+  }
+  poly=$(chunk_ns Poly1305Chunk)
+  hmac=$(chunk_ns HmacChunk)
+  alone=$(awk -v p="$poly" -v h="$hmac" 'BEGIN { printf "%.3f", p / h }')
+  printf '  the tag alone (velk_engine_bench, one core, per chunk): Poly1305 %.0f ns, HMAC-SHA-256 %.0f ns, share %s  %s\n' \
+    "$poly" "$hmac" "$alone" "$(verdict "$alone")"
   rm -rf "$tag_dir"
 fi
 

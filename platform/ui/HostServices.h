@@ -4,7 +4,7 @@
 // and launch services, so that one set of services serves the host and the module's
 // windows (tests use it to script both). The host exports a C function of this name
 // from its executable (-Wl,--export-dynamic-symbol=velk_host_services); the module
-// looks it up at each command. Without it the module installs its own Qt services.
+// looks it up at each command. Without it the module uses its own Qt services.
 // The module's only dynamic symbols stay its four exports: it looks the host up,
 // never the other way round.
 namespace velk {

@@ -11,7 +11,6 @@ std::atomic<FileDialogService*> g_dialogs{nullptr};
 std::atomic<CursorService*> g_cursor{nullptr};
 std::atomic<LaunchService*> g_launcher{nullptr};
 std::atomic<ProgressTarget*> g_display{nullptr};
-std::atomic<HelpViewer*> g_help{nullptr};
 
 class RoutedMessages final : public MessageBoxService {
 public:
@@ -94,15 +93,6 @@ public:
     }
 };
 
-class RoutedHelp final : public HelpViewer {
-public:
-    void showPage(const std::string& path, QWidget* owner) override
-    {
-        if (HelpViewer* routed = g_help)
-            routed->showPage(path, owner);
-    }
-};
-
 } // namespace
 
 MessageBoxService& routedMessages()
@@ -122,7 +112,6 @@ void routeDialogs(FileDialogService* service) { g_dialogs = service; }
 void routeCursor(CursorService* service) { g_cursor = service; }
 void routeLauncher(LaunchService* service) { g_launcher = service; }
 void routeDisplay(ProgressTarget* service) { g_display = service; }
-void routeHelpViewer(HelpViewer* viewer) { g_help = viewer; }
 
 Services testServices()
 {
@@ -131,15 +120,12 @@ Services testServices()
     static RoutedCursor cursor;
     static RoutedLauncher launcher;
     static RoutedDisplay display;
-    static RoutedHelp help;
     Services services;
     services.messages = &messages;
     services.dialogs = &dialogs;
     services.cursor = &cursor;
     services.launcher = &launcher;
     services.display = &display;
-    // The windows' help opens the viewer only when one is routed.
-    services.help = g_help ? &help : nullptr;
     return services;
 }
 

@@ -8,7 +8,8 @@ namespace velk::test {
 // whose every service forwards to the scripted double of its kind that is alive
 // at the moment of the call (each double routes itself for its lifetime), else
 // to the default of a program without windows. So a test may script its answers
-// before or after the windows or the session it drives are made.
+// before or after the windows or the session it drives are made. They have no
+// help viewer: a test that needs one sets `help` of its own copy.
 
 /// Services that forward to the routed doubles.
 Services testServices();
@@ -19,8 +20,6 @@ void routeDialogs(FileDialogService* service);
 void routeCursor(CursorService* service);
 void routeLauncher(LaunchService* service);
 void routeDisplay(ProgressTarget* service);
-/// The help viewer of testServices(); null: none (the default).
-void routeHelpViewer(HelpViewer* viewer);
 
 /// The double routed now, or the default, of each kind.
 MessageBoxService& routedMessages();

@@ -1,9 +1,8 @@
 #pragma once
 
 // What the keys-window and wizard tests share: scripted services, the window's
-// settings with a default keys file in a fresh folder, the process-wide settings
-// held untouched for the test, and helpers to build keys files and drive the two
-// new-key steps.
+// settings with a default keys file in a fresh folder, and helpers to build keys
+// files and drive the two new-key steps.
 #include "ModalDriver.h"
 #include "keys/CursorPositionSource.h"
 #include "keystore/KeyRandomSource.h"
