@@ -21,17 +21,6 @@ namespace {
 // The progress window of the command under way, if any (commands run one at a time).
 TProgressDlg* g_running = nullptr;
 
-// The command's files are worked on beside the windows, which stay live (the
-// progress window repaints, Cancel answers) while this thread only waits.
-template <typename Work> auto runBesideWindows(const Services& services, Work work)
-{
-    decltype(work(services)) result{};
-    BackgroundWork worker;
-    worker.start(services, [&](const Services& carried) { result = work(carried); });
-    worker.waitForEnd();
-    return result;
-}
-
 } // namespace
 
 Services ShellCommand::commandServices()
@@ -101,9 +90,7 @@ bool ShellCommand::EncryptSelection()
 {
     if (!SelectCommandKey())
         return false;
-    return runBesideWindows(m_session.services, [this](const Services& services) {
-        return encryptSelection(m_files, owners(), m_session, services).complete();
-    });
+    return runBesideWindows(encryptSelection);
 }
 
 bool ShellCommand::WipeSelection()
@@ -112,18 +99,14 @@ bool ShellCommand::WipeSelection()
         return false;
     if (m_files.empty())
         return true;
-    return runBesideWindows(m_session.services, [this](const Services& services) {
-        return wipeSelection(m_files, owners(), m_session, services).complete();
-    });
+    return runBesideWindows(wipeSelection);
 }
 
 bool ShellCommand::DecryptSelection()
 {
     if (!SelectCommandKey())
         return false;
-    return runBesideWindows(m_session.services, [this](const Services& services) {
-        return decryptSelection(m_files, owners(), m_session, services).complete();
-    });
+    return runBesideWindows(decryptSelection);
 }
 
 bool ShellCommand::ViewSelection()
@@ -132,9 +115,18 @@ bool ShellCommand::ViewSelection()
         return false;
     if (!SelectCommandKey())
         return false;
-    return runBesideWindows(m_session.services, [this](const Services& services) {
-        return viewSelection(m_files, owners(), m_session, services).complete();
+    return runBesideWindows(viewSelection);
+}
+
+bool ShellCommand::runBesideWindows(SelectionCommand command)
+{
+    bool complete = false;
+    BackgroundWork worker;
+    worker.start(m_session.services, [&](const Services& services) {
+        complete = command(m_files, owners(), m_session, services).complete();
     });
+    worker.waitForEnd();
+    return complete;
 }
 
 CommandOwners ShellCommand::owners() const

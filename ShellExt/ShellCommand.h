@@ -54,6 +54,10 @@ private:
     static Services commandServices();
     /// The invoking window owns the reports, the progress window the rest.
     CommandOwners owners() const;
+    /// Runs `command` on the selection beside the windows, which stay live (the
+    /// progress window repaints, Cancel answers) while this thread only waits;
+    /// true when it did everything asked.
+    bool runBesideWindows(SelectionCommand command);
 
     // A stop signal ends the command as Cancel does, as in the program and velk-cli;
     // the host gets its own handlers back when the command ends, since it may unload

@@ -88,11 +88,7 @@ void BatchCommands::wipe()
         m_session.services.dialogs->openFiles(m_windows.main, "Wipe files", kAllFilesFilter);
     if (files.empty())
         return;
-    const CommandOwners owners{m_windows.main, m_windows.progress};
-    Session& session = m_session;
-    m_work.start(session.services, [files, owners, &session](const Services& services) {
-        wipeSelection(files, owners, session, services);
-    });
+    startOnFiles(files, wipeSelection);
 }
 
 void BatchCommands::view()
@@ -105,10 +101,15 @@ void BatchCommands::view()
         m_session.services.dialogs->openFiles(m_windows.main, "View file", kEncryptedFilter);
     if (files.empty())
         return;
+    startOnFiles(files, viewSelection);
+}
+
+void BatchCommands::startOnFiles(const std::vector<std::string>& files, SelectionCommand command)
+{
     const CommandOwners owners{m_windows.main, m_windows.progress};
     Session& session = m_session;
-    m_work.start(session.services, [files, owners, &session](const Services& services) {
-        viewSelection(files, owners, session, services);
+    m_work.start(session.services, [files, owners, &session, command](const Services& services) {
+        command(files, owners, session, services);
     });
 }
 

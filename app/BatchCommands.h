@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/BackgroundWork.h"
+#include "batch/CommandFlow.h"
 #include "batch/ViewCopy.h"
 #include "session/Session.h"
 
@@ -67,6 +68,8 @@ public:
 private:
     bool keyLoaded() const;
     void encryptOrDecrypt(bool encrypting);
+    /// Starts `command` on `files` beside the windows.
+    void startOnFiles(const std::vector<std::string>& files, SelectionCommand command);
 
     Windows m_windows;
     Session& m_session;

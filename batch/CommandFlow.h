@@ -36,6 +36,10 @@ struct CommandResult {
 /// during, asking and reporting nothing more. They run on the thread of the
 /// work; the windows start them through BackgroundWork.
 
+/// The shape of the four commands below.
+using SelectionCommand = CommandResult (*)(const std::vector<std::string>& files, const CommandOwners& owners,
+                                           Session& session, const Services& services);
+
 /// Encrypts each file into a `.velf` beside it, names every file not encrypted
 /// with its reason, reports the files cancelled, and offers to wipe the
 /// originals of those encrypted.
