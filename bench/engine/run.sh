@@ -29,9 +29,12 @@
 # clock (user + system, every thread, in nanoseconds); each run makes TAG_REPEATS
 # calls (default 3), the three kinds take turns in each of the ROUNDS, and the least
 # of all counts. Printed: each time, and the share (v2 - none) / (hmac - none), what
-# the version-2 tag costs over no tag beside what the HMAC costs. Goal: at most 0.25.
+# the version-2 tag costs over no tag beside what the HMAC costs, with the range the
+# spread of the runs leaves it in; "met" or "NOT met" only when the whole range lies
+# on one side of the goal (at most 0.25), else "cannot tell".
 # Then the tags alone (velk_engine_bench): each MAC over the engine's chunks on one
-# core, without the cipher's seconds whose spread can hide the difference.
+# core, without the cipher's seconds whose spread can hide the difference, in
+# TAG_ALONE_RUNS turns (default 3); the verdict goes by the median share.
 # The files lie in TAG_DIR (default: the tmpfs folder), so that no disk's write-back
 # varies the system time between the kinds. TAG_THREADS=N forces N cipher threads
 # (0: all on one thread, each chunk hashed while still in its cache), to tell the
@@ -177,48 +180,76 @@ if [ "$tag_mib" -gt 0 ]; then
     out=$(VELK_CIPHER_PATH=$path VELK_ENGINE_THREADS="${TAG_THREADS:-}" "$engine_run" "$@" "$tag_repeats" 2>&1) || { echo "FAILED: $* ($out)" >&2; exit 1; }
     awk '$1 == "cpu" { print $2 }' <<< "$out"
   }
-  share() { awk -v v="$1" -v h="$2" -v n="$3" 'BEGIN { if (h - n > 0) printf "%.3f", (v - n) / (h - n); else print "-" }'; }
-  # A share below 0 says only that the tag's cost is lost in the noise.
-  verdict() { awk -v s="$1" 'BEGIN { if (s == "-" || s < 0) print "cannot tell"; else print (s <= 0.25) ? "met" : "NOT met" }'; }
+  # The share and the range the machine's noise leaves it in: each time's noise is
+  # taken as the spread of its kind's runs (their median less their least), and the
+  # range is the least and most share those spreads allow. The verdict is said
+  # only when the whole range lies on one side of the goal.
+  spread() { tr ' ' '\n' <<< "$1" | awk 'NF' | sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.4f", m - v[1] }'; }
+  share() { # v h n ev eh en: share, low, high
+    awk -v v="$1" -v h="$2" -v n="$3" -v ev="$4" -v eh="$5" -v en="$6" 'BEGIN {
+      if (h - n <= 0) { print "- - -"; exit }
+      lo = (v - n - ev - en) / (h - n + eh + en)
+      hi = (h - n - eh - en > 0) ? (v - n + ev + en) / (h - n - eh - en) : 99
+      printf "%.3f %.3f %.3f", (v - n) / (h - n), lo, hi }'
+  }
+  verdict() { # share [low high]
+    awk -v s="$1" -v lo="${2:-$1}" -v hi="${3:-$1}" 'BEGIN {
+      if (s == "-") print "cannot tell"; else if (hi <= 0.25) print "met"; else if (lo > 0.25) print "NOT met"; else print "cannot tell" }'
+  }
   echo "check value: ${tag_mib} MiB in $(df -T "$tag_dir" | awk 'NR == 2 { print $2 }'), processor time (user + system) of the engine call, least of $rounds rounds x $tag_repeats calls, ${TAG_THREADS:-default} cipher threads; load $(cut -d' ' -f1-3 /proc/loadavg)"
-  printf '  %-8s %-4s %-7s %9s %9s %9s  %-27s %s\n' path cipher way v2 hmac none "(v2 - none) / (hmac - none)" "goal <= 0.25"
+  printf '  %-8s %-4s %-7s %9s %9s %9s  %-28s %-15s %s\n' path cipher way v2 hmac none "(v2 - none) / (hmac - none)" "noise leaves" "goal <= 0.25"
   for path in $paths; do
     for cipher_case in "DES 1" "3DES 2"; do
       read -r name id <<< "$cipher_case"
-      declare -A enc=() dec=()
+      declare -A enc=() dec=() encs=() decs=()
       for ((round = 1; round <= rounds; round++)); do
         for tag in v2 hmac none; do
           prepare "$tag_file" "$tag_file.velf"
           t=$(engine_cpu encrypt "$work/keys.velk" "$id" "$tag" "$tag_file")
           enc[$tag]=$(least "$t" "${enc[$tag]:-}")
+          encs[$tag]+="$t "
           prepare "$tag_file.velf" "$tag_file"
           t=$(engine_cpu decrypt "$work/keys.velk" "$id" "$tag" "$tag_file.velf")
           dec[$tag]=$(least "$t" "${dec[$tag]:-}")
+          decs[$tag]+="$t "
           cmp -s "$tag_file" "$tag_dir/tag.orig" || { echo "engine $name $tag round trip FAILED"; exit 1; }
         done
       done
       for way in encrypt decrypt; do
-        if [ "$way" = encrypt ]; then v=${enc[v2]} h=${enc[hmac]} n=${enc[none]}; else v=${dec[v2]} h=${dec[hmac]} n=${dec[none]}; fi
-        sh=$(share "$v" "$h" "$n")
-        printf '  %-8s %-4s %-7s %8ss %8ss %8ss  %-27s %s\n' "$path" "$name" "$way" "$v" "$h" "$n" "$sh" "$(verdict "$sh")"
+        if [ "$way" = encrypt ]; then
+          v=${enc[v2]} h=${enc[hmac]} n=${enc[none]}
+          ev=$(spread "${encs[v2]}") eh=$(spread "${encs[hmac]}") en=$(spread "${encs[none]}")
+        else
+          v=${dec[v2]} h=${dec[hmac]} n=${dec[none]}
+          ev=$(spread "${decs[v2]}") eh=$(spread "${decs[hmac]}") en=$(spread "${decs[none]}")
+        fi
+        read -r sh lo hi <<< "$(share "$v" "$h" "$n" "$ev" "$eh" "$en")"
+        printf '  %-8s %-4s %-7s %8ss %8ss %8ss  %-28s %-15s %s\n' "$path" "$name" "$way" "$v" "$h" "$n" "$sh" "$lo .. $hi" "$(verdict "$sh" "$lo" "$hi")"
       done
-      unset enc dec
+      unset enc dec encs decs
     done
   done
   echo "  load after the check value's part: $(cut -d' ' -f1-3 /proc/loadavg)"
   # The tag's own work, without the cipher's seconds around it, whose spread on a
   # busy machine can exceed what the tag costs: each MAC over the engine's chunks
-  # on one core, the median of 5 runs.
+  # on one core, the median of 5 runs, the two MACs in turn.
   chunk_ns() {
     "$build/bench/engine/velk_engine_bench" --benchmark_filter="^$1\$" --benchmark_repetitions=5 \
       --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
       awk -F, -v name="\"$1_median\"" '$1 == name { print $4 }'
   }
-  poly=$(chunk_ns Poly1305Chunk)
-  hmac=$(chunk_ns HmacChunk)
-  alone=$(awk -v p="$poly" -v h="$hmac" 'BEGIN { printf "%.3f", p / h }')
-  printf '  the tag alone (velk_engine_bench, one core, per chunk): Poly1305 %.0f ns, HMAC-SHA-256 %.0f ns, share %s  %s\n' \
-    "$poly" "$hmac" "$alone" "$(verdict "$alone")"
+  shares=""
+  for ((turn = 1; turn <= ${TAG_ALONE_RUNS:-3}; turn++)); do
+    poly=$(chunk_ns Poly1305Chunk)
+    hmac=$(chunk_ns HmacChunk)
+    alone=$(awk -v p="$poly" -v h="$hmac" 'BEGIN { printf "%.3f", p / h }')
+    shares+="$alone "
+    printf '  the tag alone (velk_engine_bench, one core, per chunk), turn %d: Poly1305 %.0f ns, HMAC-SHA-256 %.0f ns, share %s\n' \
+      "$turn" "$poly" "$hmac" "$alone"
+  done
+  read -r middle low high <<< "$(tr ' ' '\n' <<< "$shares" | awk 'NF' | sort -g |
+    awk '{ v[NR] = $1 } END { printf "%.3f %.3f %.3f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[1], v[NR] }')"
+  printf '  the tag alone: median share %s (turns %s .. %s)  %s\n' "$middle" "$low" "$high" "$(verdict "$middle")"
   rm -rf "$tag_dir"
 fi
 
