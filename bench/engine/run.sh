@@ -31,7 +31,10 @@
 # of all counts. Printed: each time, and the share (v2 - none) / (hmac - none), what
 # the version-2 tag costs over no tag beside what the HMAC costs, with the range the
 # spread of the runs leaves it in; "met" or "NOT met" only when the whole range lies
-# on one side of the goal (at most 0.25), else "cannot tell".
+# on one side of the goal (at most 0.25), else "cannot tell". Beside it, the
+# time the tags' hashing itself took inside the same engine calls (velk_engine_run's
+# meter, the steady clock around each piece hashed), v2 over hmac: the tag's cost
+# in the engine's own flow, without the cipher's spread around it.
 # Then the tags alone (velk_engine_bench): each MAC over the engine's chunks on one
 # core, without the cipher's seconds whose spread can hide the difference, in
 # TAG_ALONE_RUNS turns (default 3); the verdict goes by the median share.
@@ -174,17 +177,18 @@ if [ "$tag_mib" -gt 0 ]; then
   tag_file="$tag_dir/tag.bin"
   head -c $((tag_mib * 1024 * 1024)) /dev/urandom > "$tag_file"
   cp "$tag_file" "$tag_dir/tag.orig"
-  # The least processor time of one velk_engine_run (its own clock, the engine call alone).
+  # The least processor time of one velk_engine_run (its own clock, the engine call
+  # alone), and the least of its tag's own hashing inside that call.
   engine_cpu() {
     local out
     out=$(VELK_CIPHER_PATH=$path VELK_ENGINE_THREADS="${TAG_THREADS:-}" "$engine_run" "$@" "$tag_repeats" 2>&1) || { echo "FAILED: $* ($out)" >&2; exit 1; }
-    awk '$1 == "cpu" { print $2 }' <<< "$out"
+    awk '$1 == "cpu" { print $2, $7 }' <<< "$out"
   }
   # The share and the range the machine's noise leaves it in: each time's noise is
-  # taken as the spread of its kind's runs (their median less their least), and the
+  # taken as the spread of its kind's runs (their most less their least), and the
   # range is the least and most share those spreads allow. The verdict is said
   # only when the whole range lies on one side of the goal.
-  spread() { tr ' ' '\n' <<< "$1" | awk 'NF' | sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.4f", m - v[1] }'; }
+  spread() { tr ' ' '\n' <<< "$1" | awk 'NF' | sort -g | awk '{ v[NR] = $1 } END { printf "%.4f", v[NR] - v[1] }'; }
   share() { # v h n ev eh en: share, low, high
     awk -v v="$1" -v h="$2" -v n="$3" -v ev="$4" -v eh="$5" -v en="$6" 'BEGIN {
       if (h - n <= 0) { print "- - -"; exit }
@@ -197,36 +201,39 @@ if [ "$tag_mib" -gt 0 ]; then
       if (s == "-") print "cannot tell"; else if (hi <= 0.25) print "met"; else if (lo > 0.25) print "NOT met"; else print "cannot tell" }'
   }
   echo "check value: ${tag_mib} MiB in $(df -T "$tag_dir" | awk 'NR == 2 { print $2 }'), processor time (user + system) of the engine call, least of $rounds rounds x $tag_repeats calls, ${TAG_THREADS:-default} cipher threads; load $(cut -d' ' -f1-3 /proc/loadavg)"
-  printf '  %-8s %-4s %-7s %9s %9s %9s  %-28s %-15s %s\n' path cipher way v2 hmac none "(v2 - none) / (hmac - none)" "noise leaves" "goal <= 0.25"
+  printf '  %-8s %-4s %-7s %9s %9s %9s  %-28s %-15s %-12s %-8s %s\n' path cipher way v2 hmac none "(v2 - none) / (hmac - none)" "noise leaves" "goal <= 0.25" "hashing v2 / hmac" "goal <= 0.25"
   for path in $paths; do
     for cipher_case in "DES 1" "3DES 2"; do
       read -r name id <<< "$cipher_case"
-      declare -A enc=() dec=() encs=() decs=()
+      declare -A enc=() dec=() encs=() decs=() enc_hash=() dec_hash=()
       for ((round = 1; round <= rounds; round++)); do
         for tag in v2 hmac none; do
           prepare "$tag_file" "$tag_file.velf"
-          t=$(engine_cpu encrypt "$work/keys.velk" "$id" "$tag" "$tag_file")
+          read -r t h <<< "$(engine_cpu encrypt "$work/keys.velk" "$id" "$tag" "$tag_file")"
           enc[$tag]=$(least "$t" "${enc[$tag]:-}")
+          enc_hash[$tag]=$(least "$h" "${enc_hash[$tag]:-}")
           encs[$tag]+="$t "
           prepare "$tag_file.velf" "$tag_file"
-          t=$(engine_cpu decrypt "$work/keys.velk" "$id" "$tag" "$tag_file.velf")
+          read -r t h <<< "$(engine_cpu decrypt "$work/keys.velk" "$id" "$tag" "$tag_file.velf")"
           dec[$tag]=$(least "$t" "${dec[$tag]:-}")
+          dec_hash[$tag]=$(least "$h" "${dec_hash[$tag]:-}")
           decs[$tag]+="$t "
           cmp -s "$tag_file" "$tag_dir/tag.orig" || { echo "engine $name $tag round trip FAILED"; exit 1; }
         done
       done
       for way in encrypt decrypt; do
         if [ "$way" = encrypt ]; then
-          v=${enc[v2]} h=${enc[hmac]} n=${enc[none]}
+          v=${enc[v2]} h=${enc[hmac]} n=${enc[none]} hv=${enc_hash[v2]} hh=${enc_hash[hmac]}
           ev=$(spread "${encs[v2]}") eh=$(spread "${encs[hmac]}") en=$(spread "${encs[none]}")
         else
-          v=${dec[v2]} h=${dec[hmac]} n=${dec[none]}
+          v=${dec[v2]} h=${dec[hmac]} n=${dec[none]} hv=${dec_hash[v2]} hh=${dec_hash[hmac]}
           ev=$(spread "${decs[v2]}") eh=$(spread "${decs[hmac]}") en=$(spread "${decs[none]}")
         fi
         read -r sh lo hi <<< "$(share "$v" "$h" "$n" "$ev" "$eh" "$en")"
-        printf '  %-8s %-4s %-7s %8ss %8ss %8ss  %-28s %-15s %s\n' "$path" "$name" "$way" "$v" "$h" "$n" "$sh" "$lo .. $hi" "$(verdict "$sh" "$lo" "$hi")"
+        inside=$(awk -v v="$hv" -v h="$hh" 'BEGIN { if (h > 0) printf "%.3f", v / h; else print "-" }')
+        printf '  %-8s %-4s %-7s %8ss %8ss %8ss  %-28s %-15s %-12s %-8s %s\n' "$path" "$name" "$way" "$v" "$h" "$n" "$sh" "$lo .. $hi" "$(verdict "$sh" "$lo" "$hi")" "$inside" "$(verdict "$inside")"
       done
-      unset enc dec encs decs
+      unset enc dec encs decs enc_hash dec_hash
     done
   done
   echo "  load after the check value's part: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -2,7 +2,46 @@
 
 #include "CheckValue.h"
 
+#include <atomic>
+#include <chrono>
+
 namespace velk {
+namespace {
+
+std::atomic<bool> g_metering{false};
+std::atomic<std::uint64_t> g_meteredNanoseconds{0};
+
+// The steady clock, read without a system call: a thread's own processor-time
+// clock costs one per reading, which would add to the very times being compared.
+// A hash takes tens of microseconds, rarely long enough to lose its core.
+std::uint64_t nanosecondsNow()
+{
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+// Adds the bytes to `value`, timed when the meter runs.
+void hash(CheckValue& value, const std::uint8_t* data, std::size_t size)
+{
+    if (!g_metering.load(std::memory_order_relaxed)) {
+        value.addCipherBlocks(data, size);
+        return;
+    }
+    const std::uint64_t start = nanosecondsNow();
+    value.addCipherBlocks(data, size);
+    g_meteredNanoseconds += nanosecondsNow() - start;
+}
+
+} // namespace
+
+void startTagMeter()
+{
+    g_meteredNanoseconds = 0;
+    g_metering = true;
+}
+
+std::uint64_t tagMeterNanoseconds() { return g_meteredNanoseconds; }
 
 bool CipherTextTag::add(std::uint64_t at, const std::uint8_t* data, std::size_t size)
 {
@@ -20,7 +59,7 @@ bool CipherTextTag::add(std::uint64_t at, const std::uint8_t* data, std::size_t 
         m_waiting.erase(m_waiting.begin());
         // Hashed outside the lock: the other workers hand in and go on meanwhile.
         lock.unlock();
-        m_value.addCipherBlocks(piece.data, piece.size);
+        hash(m_value, piece.data, piece.size);
         lock.lock();
         m_added += piece.size;
         m_advanced.notify_all();

@@ -52,4 +52,11 @@ private:
     bool m_cancelled = false;
 };
 
+/// The benchmark's reading of what the tags cost inside the engine: from
+/// startTagMeter() on, every CipherTextTag adds the time its hashing took (the
+/// steady clock around each piece) to tagMeterNanoseconds(). Off unless started:
+/// the programs never start it.
+void startTagMeter();
+std::uint64_t tagMeterNanoseconds();
+
 } // namespace velk
