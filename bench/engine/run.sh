@@ -184,18 +184,23 @@ if [ "$tag_mib" -gt 0 ]; then
     out=$(VELK_CIPHER_PATH=$path VELK_ENGINE_THREADS="${TAG_THREADS:-}" "$engine_run" "$@" "$tag_repeats" 2>&1) || { echo "FAILED: $* ($out)" >&2; exit 1; }
     awk '$1 == "cpu" { print $2, $7 }' <<< "$out"
   }
-  # The share and the range the machine's noise leaves it in: each time's noise is
-  # taken as the spread of its kind's runs (their most less their least), and the
-  # range is the least and most share those spreads allow. The verdict is said
-  # only when the whole range lies on one side of the goal.
-  spread() { tr ' ' '\n' <<< "$1" | awk 'NF' | sort -g | awk '{ v[NR] = $1 } END { printf "%.4f", v[NR] - v[1] }'; }
-  share() { # v h n ev eh en: share, low, high
-    awk -v v="$1" -v h="$2" -v n="$3" -v ev="$4" -v eh="$5" -v en="$6" 'BEGIN {
+  # A list of figures as its least, median and most.
+  summary() {
+    tr ' ' '\n' <<< "$1" | awk 'NF' | sort -g |
+      awk '{ v[NR] = $1 } END { printf "%s %s %s", v[1], (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[NR] }'
+  }
+  # The share of the least times, and the range the machine's noise leaves it in:
+  # each kind's noise is taken as the spread of its runs (most less least), and the
+  # range is the least and most share those spreads allow.
+  share() { # least and most of v2, of hmac, of none: share, low, high
+    awk -v v="$1" -v vm="$2" -v h="$3" -v hm="$4" -v n="$5" -v nm="$6" 'BEGIN {
       if (h - n <= 0) { print "- - -"; exit }
+      ev = vm - v; eh = hm - h; en = nm - n
       lo = (v - n - ev - en) / (h - n + eh + en)
       hi = (h - n - eh - en > 0) ? (v - n + ev + en) / (h - n - eh - en) : 99
       printf "%.3f %.3f %.3f", (v - n) / (h - n), lo, hi }'
   }
+  # Said only when the whole range lies on one side of the goal.
   verdict() { # share [low high]
     awk -v s="$1" -v lo="${2:-$1}" -v hi="${3:-$1}" 'BEGIN {
       if (s == "-") print "cannot tell"; else if (hi <= 0.25) print "met"; else if (lo > 0.25) print "NOT met"; else print "cannot tell" }'
@@ -205,35 +210,29 @@ if [ "$tag_mib" -gt 0 ]; then
   for path in $paths; do
     for cipher_case in "DES 1" "3DES 2"; do
       read -r name id <<< "$cipher_case"
-      declare -A enc=() dec=() encs=() decs=() enc_hash=() dec_hash=()
+      declare -A times=() hashing=() # by way and kind, every run's figure
       for ((round = 1; round <= rounds; round++)); do
         for tag in v2 hmac none; do
           prepare "$tag_file" "$tag_file.velf"
           read -r t h <<< "$(engine_cpu encrypt "$work/keys.velk" "$id" "$tag" "$tag_file")"
-          enc[$tag]=$(least "$t" "${enc[$tag]:-}")
-          enc_hash[$tag]=$(least "$h" "${enc_hash[$tag]:-}")
-          encs[$tag]+="$t "
+          times[encrypt:$tag]+="$t " hashing[encrypt:$tag]+="$h "
           prepare "$tag_file.velf" "$tag_file"
           read -r t h <<< "$(engine_cpu decrypt "$work/keys.velk" "$id" "$tag" "$tag_file.velf")"
-          dec[$tag]=$(least "$t" "${dec[$tag]:-}")
-          dec_hash[$tag]=$(least "$h" "${dec_hash[$tag]:-}")
-          decs[$tag]+="$t "
+          times[decrypt:$tag]+="$t " hashing[decrypt:$tag]+="$h "
           cmp -s "$tag_file" "$tag_dir/tag.orig" || { echo "engine $name $tag round trip FAILED"; exit 1; }
         done
       done
       for way in encrypt decrypt; do
-        if [ "$way" = encrypt ]; then
-          v=${enc[v2]} h=${enc[hmac]} n=${enc[none]} hv=${enc_hash[v2]} hh=${enc_hash[hmac]}
-          ev=$(spread "${encs[v2]}") eh=$(spread "${encs[hmac]}") en=$(spread "${encs[none]}")
-        else
-          v=${dec[v2]} h=${dec[hmac]} n=${dec[none]} hv=${dec_hash[v2]} hh=${dec_hash[hmac]}
-          ev=$(spread "${decs[v2]}") eh=$(spread "${decs[hmac]}") en=$(spread "${decs[none]}")
-        fi
-        read -r sh lo hi <<< "$(share "$v" "$h" "$n" "$ev" "$eh" "$en")"
+        read -r v _ vm <<< "$(summary "${times[$way:v2]}")"
+        read -r h _ hm <<< "$(summary "${times[$way:hmac]}")"
+        read -r n _ nm <<< "$(summary "${times[$way:none]}")"
+        read -r sh lo hi <<< "$(share "$v" "$vm" "$h" "$hm" "$n" "$nm")"
+        read -r hv _ <<< "$(summary "${hashing[$way:v2]}")"
+        read -r hh _ <<< "$(summary "${hashing[$way:hmac]}")"
         inside=$(awk -v v="$hv" -v h="$hh" 'BEGIN { if (h > 0) printf "%.3f", v / h; else print "-" }')
         printf '  %-8s %-4s %-7s %8ss %8ss %8ss  %-28s %-15s %-12s %-8s %s\n' "$path" "$name" "$way" "$v" "$h" "$n" "$sh" "$lo .. $hi" "$(verdict "$sh" "$lo" "$hi")" "$inside" "$(verdict "$inside")"
       done
-      unset enc dec encs decs enc_hash dec_hash
+      unset times hashing
     done
   done
   echo "  load after the check value's part: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -254,8 +253,7 @@ if [ "$tag_mib" -gt 0 ]; then
     printf '  the tag alone (velk_engine_bench, one core, per chunk), turn %d: Poly1305 %.0f ns, HMAC-SHA-256 %.0f ns, share %s\n' \
       "$turn" "$poly" "$hmac" "$alone"
   done
-  read -r middle low high <<< "$(tr ' ' '\n' <<< "$shares" | awk 'NF' | sort -g |
-    awk '{ v[NR] = $1 } END { printf "%.3f %.3f %.3f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[1], v[NR] }')"
+  read -r low middle high <<< "$(summary "$shares")"
   printf '  the tag alone: median share %s (turns %s .. %s)  %s\n' "$middle" "$low" "$high" "$(verdict "$middle")"
   rm -rf "$tag_dir"
 fi

@@ -11,26 +11,20 @@ namespace {
 std::atomic<bool> g_metering{false};
 std::atomic<std::uint64_t> g_meteredNanoseconds{0};
 
-// The steady clock, read without a system call: a thread's own processor-time
-// clock costs one per reading, which would add to the very times being compared.
-// A hash takes tens of microseconds, rarely long enough to lose its core.
-std::uint64_t nanosecondsNow()
-{
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
-}
-
-// Adds the bytes to `value`, timed when the meter runs.
+// Adds the bytes to `value`, timed when the meter runs. The steady clock is read
+// without a system call, where a thread's own processor-time clock costs one per
+// reading, which would add to the very times being compared; a hash takes tens of
+// microseconds, rarely long enough to lose its core.
 void hash(CheckValue& value, const std::uint8_t* data, std::size_t size)
 {
     if (!g_metering.load(std::memory_order_relaxed)) {
         value.addCipherBlocks(data, size);
         return;
     }
-    const std::uint64_t start = nanosecondsNow();
+    const auto start = std::chrono::steady_clock::now();
     value.addCipherBlocks(data, size);
-    g_meteredNanoseconds += nanosecondsNow() - start;
+    g_meteredNanoseconds += static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
 } // namespace
